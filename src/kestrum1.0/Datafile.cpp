@@ -1,0 +1,64 @@
+// Datafile.cpp - reading data-directory files whole and noticing changes.
+// See Datafile.h for use.
+#include "kestrum1.0/Datafile.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+
+#include "kestrum1.0/Kestrum.h"
+
+namespace KestrumSpace {
+
+Datafile::Datafile(std::string name)
+    : m_data(nullptr),
+      m_size(0),
+      m_file(nullptr),
+      m_path("../data/" + name),
+      m_lastModified(0) {
+  readWhole();
+  m_lastModified = fileChanged();
+  Kestrum::Log("Loaded %s, %i bytes\n", name.c_str(), m_size);
+}
+
+Datafile::~Datafile() { delete[] m_data; }
+
+int Datafile::fileLength() {
+  fseek(m_file, 0, SEEK_END);
+  long length = ftell(m_file);
+  fseek(m_file, 0, SEEK_SET);
+  // The size is kept in 32 bits; refuse rather than wrap.
+  if (length > INT_MAX)
+    Kestrum::Error("File too large (2 GiB or more): %s\n", m_path.c_str());
+  return length < 0 ? 0 : (int)length;
+}
+
+time_t Datafile::fileChanged() {
+  struct stat status;
+  if (stat(m_path.c_str(), &status) != 0)
+    Kestrum::Error("stat() failed for %s", m_path.c_str());
+  return status.st_mtime;
+}
+
+bool Datafile::reloadIfChanged() {
+  time_t modified = fileChanged();
+  if (modified == m_lastModified) return false;
+  readWhole();
+  m_lastModified = modified;
+  return true;
+}
+
+void Datafile::readWhole() {
+  m_file = fopen(m_path.c_str(), "rb");
+  if (!m_file) Kestrum::Error("Error opening file: %s\n", m_path.c_str());
+  int length = fileLength();
+  delete[] m_data;
+  m_data = new char[length];
+  // A file that shrank since its length was taken yields fewer bytes; m_size
+  // counts only what was really read, so no reader sees unread memory.
+  m_size = (int32_t)fread(m_data, 1, length, m_file);
+  fclose(m_file);
+  m_file = nullptr;
+}
+
+}  // namespace KestrumSpace

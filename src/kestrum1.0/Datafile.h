@@ -1,0 +1,51 @@
+// Datafile.h - one file of the data directory, read whole into memory.
+//
+//     Datafile* file = new Datafile("spiral.glsl");  // reads ../data/spiral.glsl
+//     use(file->m_data, file->m_size);                 // raw bytes, no NUL added
+//     if (file->reloadIfChanged()) { ...content and size were replaced... }
+//
+// Names are relative to the data directory: the path opened is "../data/"
+// followed by the name, relative to the working directory the engine set up.
+// A file that cannot be opened, a file of 2 GiB or more and a failed status
+// query end the program through Kestrum::Error.
+//
+// Change detection compares the file's modification time in whole seconds
+// with the one of the last read; any difference (even backwards) reloads.
+// After a reload the old m_data is freed: pointers into it are stale.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace KestrumSpace {
+
+class Datafile {
+ public:
+  explicit Datafile(std::string name);
+  ~Datafile();
+
+  Datafile(const Datafile&) = delete;
+  Datafile& operator=(const Datafile&) = delete;
+
+  // Length of the open stream m_file; fatal for 2 GiB or more.
+  int fileLength();
+  // Modification time of m_path in whole seconds; fatal if stat() fails.
+  time_t fileChanged();
+  // Reads the file again when its modification time differs from the last
+  // read's; returns whether it did.
+  bool reloadIfChanged();
+
+  char* m_data;    // exactly m_size bytes of the file, owned
+  int32_t m_size;
+
+ private:
+  FILE* m_file;    // open only while a read is under way
+  std::string m_path;
+  time_t m_lastModified;
+
+  void readWhole();
+};
+
+}  // namespace KestrumSpace
