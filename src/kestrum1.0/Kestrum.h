@@ -1,0 +1,110 @@
+// Kestrum.h - the engine singleton: window, frame loop, render state.
+//
+// One Kestrum object per process, reached through Kestrum::getInstance().
+// A program drives it in this order:
+//
+//     Kestrum* e = Kestrum::getInstance();
+//     e->init(argc, argv, frame);              // window, callbacks, state
+//     e->initBassSync("song.mp3", 175);        // music driver
+//     ...load textures, shaders, models...
+//     e->startPlaying();                       // never returns
+//
+// From then on frame(row) is called once per displayed frame with the music
+// position in rows. Esc or the end of the music ends the process with
+// status 0 at the start of the next frame.
+//
+// Blending, depth testing and face culling are changed only through
+// setBlendMode / setDepthMode / setCullMode, which skip the GL calls when the
+// requested mode is already in force. clear() starts a frame and resets them.
+//
+// Error() is the one fatal path: prints the formatted text as is, exit(1).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace KestrumSpace {
+
+class BassSync;
+class Shader;
+class Fbo;
+
+// result = source * first factor + destination * second factor
+enum BlendMode : unsigned {
+  BLEND_OFF = 0,              // source replaces destination
+  BLEND_ADD = 1,              // ONE, ONE
+  BLEND_INVERT_MULTIPLY = 2,  // ZERO, ONE_MINUS_SRC_COLOR
+  BLEND_ALPHA = 3,            // SRC_ALPHA, ONE_MINUS_SRC_ALPHA
+  BLEND_EXCLUSION = 4,        // ONE_MINUS_DST_COLOR, ONE_MINUS_SRC_COLOR
+  BLEND_MULTIPLY = 5,         // ZERO, SRC_COLOR
+  BLEND_ALPHA_ADD = 6         // SRC_ALPHA, ONE
+};
+
+enum DepthMode : unsigned {
+  DEPTH_OFF = 0,         // test off; function and write mask untouched
+  DEPTH_READ = 1,        // LEQUAL test, no writes
+  DEPTH_READ_WRITE = 2   // LEQUAL test, writes
+};
+
+enum CullMode : unsigned {
+  CULL_OFF = 0,
+  CULL_FRONT = 1,
+  CULL_BACK = 2
+};
+
+class Kestrum {
+ public:
+  void (*m_frameCallback)(double row);
+  BassSync* m_pBassSync;  // owned
+  BlendMode m_blendMode;  // last mode applied to GL
+  DepthMode m_depthMode;
+  CullMode m_cullMode;
+  int m_width;            // whole window, not the letterboxed viewport
+  int m_height;
+  bool m_quit;            // the next display callback shuts down
+  std::vector<Shader*> m_shaders;  // every shader built, not owned
+  Fbo* m_pCurrentFbo;     // bound render target; null = the window
+
+  static Kestrum* m_pInstance;
+
+  Kestrum();
+  static Kestrum* getInstance();
+
+  void init(int argc, char** argv, void (*frameFunction)(double));
+  void initBassSync(std::string trackFile, float bpm);
+  [[noreturn]] void startPlaying();
+  [[noreturn]] void close();
+  void setResolution(int width, int height);
+
+  [[noreturn]] static void Error(const char* format, ...)
+      __attribute__((format(printf, 1, 2)));
+  static void Log(const char* format, ...)
+      __attribute__((format(printf, 1, 2)));
+  static long getMs();
+  static void checkGLErrors(const char* where);
+
+  void setBlendMode(BlendMode mode);
+  void setDepthMode(DepthMode mode);
+  void setCullMode(CullMode mode);
+  void clear(float r, float g, float b);
+  void quad2D(BlendMode mode);
+  void drawElements(unsigned primitive, float* vertices, float* normals,
+                    float* texCoords, float* colors, unsigned* indices,
+                    unsigned count);
+
+  // Shader registry, in construction order; reloadShaders rebuilds every
+  // shader whose file changed on disk.
+  void addShader(Shader* shader);
+  void reloadShaders();
+};
+
+// GLUT callbacks registered by init.
+void kestrumGlutMainLoopCallback();
+void kestrumGlutResizeCallback(int width, int height);
+void kestrumGlutKeyboardCallback(unsigned char key, int x, int y);
+
+// Draws text in white with the 8x13 bitmap font at (x, y) in normalised
+// device coordinates; leaves both matrices identity, modelview current.
+void glutRenderBitmapString(float x, float y, char* text);
+
+}  // namespace KestrumSpace
