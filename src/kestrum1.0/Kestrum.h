@@ -72,7 +72,7 @@ class Kestrum {
 
   void init(int argc, char** argv, void (*frameFunction)(double));
   void initBassSync(std::string trackFile, float bpm);
-  [[noreturn]] void startPlaying();
+  void startPlaying();  // returns only if the GLUT loop ever does
   [[noreturn]] void close();
   void setResolution(int width, int height);
 
