@@ -36,6 +36,8 @@ class Datafile {
   // Reads the file again when its modification time differs from the last
   // read's; returns whether it did.
   bool reloadIfChanged();
+  // "../data/" followed by the name: what messages about the file show.
+  const std::string& path() const { return m_path; }
 
   char* m_data;    // exactly m_size bytes of the file, owned
   int32_t m_size;

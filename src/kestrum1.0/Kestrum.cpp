@@ -11,6 +11,8 @@
 #include <sys/time.h>
 
 #include "always_assert.h"
+#include "kestrum1.0/Datafile.h"
+#include "kestrum1.0/Shader.h"
 
 namespace KestrumSpace {
 
@@ -186,7 +188,15 @@ void Kestrum::drawElements(unsigned primitive, float* vertices, float* normals,
 }
 
 // ---- shader registry (resources) -------------------------------------------
-// addShader and reloadShaders are implemented here by the resources module.
+// The registry points at shaders it does not own; they live until exit.
+
+void Kestrum::addShader(Shader* shader) { m_shaders.push_back(shader); }
+
+// Rebuilds, in registration order, every shader whose file changed on disk.
+void Kestrum::reloadShaders() {
+  for (Shader* shader : m_shaders)
+    if (shader->m_pDatafile->reloadIfChanged()) shader->load();
+}
 
 // ---- end of shader registry ------------------------------------------------
 

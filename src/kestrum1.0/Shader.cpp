@@ -1,0 +1,122 @@
+// Shader.cpp - building GLSL programs through ARB shader objects, binding
+// them, setting uniforms and samplers. See Shader.h for use.
+#include "kestrum1.0/Shader.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "kestrum1.0/Datafile.h"
+#include "kestrum1.0/Fbo.h"
+#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/ShaderFile.h"
+#include "kestrum1.0/Texture.h"
+
+namespace KestrumSpace {
+
+Shader::Shader(std::string name) {
+  m_pDatafile = new Datafile(name);
+  m_maxTextureUnit = 0;
+  m_vertexShader = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+  m_fragmentShader = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+  m_program = glCreateProgramObjectARB();
+  Kestrum::getInstance()->addShader(this);
+  load();
+}
+
+void Shader::load() {
+  static char errmsg[1024];
+  const char* path = m_pDatafile->path().c_str();
+  std::string vertex, fragment;
+  if (!shaderFileSplit(m_pDatafile->m_data, m_pDatafile->m_size, &vertex,
+                       &fragment))
+    Kestrum::Error("\tShader file %s lacks the marker line %s\n", path,
+                   SHADER_FILE_MARKER);
+  compile(m_vertexShader, GL_VERTEX_SHADER_ARB, path, vertex.c_str());
+  compile(m_fragmentShader, GL_FRAGMENT_SHADER_ARB, path, fragment.c_str());
+  // On a reload both objects are attached already; attaching them again would
+  // only raise a GL error. Relinking picks up the recompiled stages.
+  GLint attached = 0;
+  glGetObjectParameterivARB(m_program, GL_OBJECT_ATTACHED_OBJECTS_ARB,
+                            &attached);
+  if (attached == 0) {
+    glAttachObjectARB(m_program, m_vertexShader);
+    glAttachObjectARB(m_program, m_fragmentShader);
+  }
+  glLinkProgramARB(m_program);
+  GLint linked = 0;
+  glGetObjectParameterivARB(m_program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+  if (!linked) {
+    glGetInfoLogARB(m_program, sizeof errmsg, nullptr, errmsg);
+    Kestrum::Error("\tError linking shader %s\n%s", path, errmsg);
+  }
+}
+
+void Shader::compile(unsigned shader, unsigned type, const char* name,
+                     const char* source) {
+  Kestrum::Log("\tCompiling %s: ", name);
+  glShaderSourceARB(shader, 1, &source, nullptr);
+  glCompileShaderARB(shader);
+  GLint compiled = 0, logLength = 0;
+  glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
+  glGetObjectParameterivARB(shader, GL_OBJECT_INFO_LOG_LENGTH_ARB, &logLength);
+  if (compiled) {
+    Kestrum::Log("ok\n");
+    return;
+  }
+  std::vector<char> log(std::max(logLength, 1));
+  glGetInfoLogARB(shader, (GLsizei)log.size(), nullptr, log.data());
+  log.back() = '\0';
+  Kestrum::Error("\n\tError compiling shader %s [%s]: (%i)\n%s", name,
+                 type == GL_VERTEX_SHADER_ARB ? "VS" : "FS", logLength,
+                 log.data());
+}
+
+void Shader::bind() { glUseProgramObjectARB(m_program); }
+
+void Shader::unBind() {
+  glUseProgramObjectARB(0);
+  for (uint32_t unit = 0; unit <= m_maxTextureUnit; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glDisable(GL_TEXTURE_2D);
+  }
+}
+
+void Shader::uniform1f(const char* name, float v) {
+  glUniform1fARB(glGetUniformLocationARB(m_program, name), v);
+}
+
+void Shader::uniform2f(const char* name, glm::vec2 v) {
+  glUniform2fARB(glGetUniformLocationARB(m_program, name), v.x, v.y);
+}
+
+void Shader::uniform3f(const char* name, glm::vec3 v) {
+  glUniform3fARB(glGetUniformLocationARB(m_program, name), v.x, v.y, v.z);
+}
+
+void Shader::uniform1i(const char* name, int v) {
+  glUniform1iARB(glGetUniformLocationARB(m_program, name), v);
+}
+
+void Shader::bindTexture(const char* name, Texture* texture, unsigned unit) {
+  useTextureUnit(unit);
+  texture->bind();
+  uniform1i(name, (int)unit);
+}
+
+void Shader::bindFbo(const char* name, Fbo* fbo, unsigned unit) {
+  useTextureUnit(unit);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, fbo->m_colorTexture);
+  uniform1i(name, (int)unit);
+}
+
+// Remembers the highest unit so that unBind switches texturing off on all.
+void Shader::useTextureUnit(unsigned unit) {
+  m_maxTextureUnit = std::max(m_maxTextureUnit, (uint32_t)unit);
+  glActiveTexture(GL_TEXTURE0 + unit);
+}
+
+}  // namespace KestrumSpace

@@ -1,0 +1,89 @@
+// Texture.cpp - image textures and screen-space overlays. See Texture.h.
+#include "kestrum1.0/Texture.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "kestrum1.0/Datafile.h"
+#include "kestrum1.0/TextureImage.h"
+
+namespace KestrumSpace {
+
+Texture::Texture(std::string name) {
+  m_pDatafile = new Datafile(name);
+  m_width = 0;
+  m_height = 0;
+  TextureImage image = textureImageDecode(m_pDatafile->m_data,
+                                          m_pDatafile->m_size);
+  m_width = image.width;
+  m_height = image.height;
+  Kestrum::Log("\tTexture: %ix%i, %i components\n", m_width, m_height,
+               image.components);
+  if (!image.pixels) Kestrum::Error("\tsbt_image failed to process image\n");
+  TexturePixelFormat format;
+  if (!textureImageFormat(image.components, &format))
+    Kestrum::Error("\tUnregonized number of components: %i\n",
+                   image.components);
+
+  glGenTextures(1, &m_textureId);
+  glBindTexture(GL_TEXTURE_2D, m_textureId);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  // Decoded rows are tightly packed; GL's default alignment of 4 would
+  // misread any row whose length is not a multiple of 4 bytes.
+  GLint alignment;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, m_width, m_height, 0,
+               format.format, GL_UNSIGNED_BYTE, image.pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  textureImageFree(&image);
+}
+
+void Texture::bind() {
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, m_textureId);
+}
+
+void Texture::overlay(BlendMode mode, float alpha, glm::vec2 center,
+                      glm::vec2 halfSize) {
+  textureOverlay(m_textureId, false, mode, alpha, center, halfSize);
+}
+
+void textureOverlay(unsigned textureId, bool bottomRowFirst, BlendMode mode,
+                    float alpha, glm::vec2 center, glm::vec2 halfSize) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  if (mode == BLEND_ALPHA)
+    glColor4f(1.0f, 1.0f, 1.0f, alpha);
+  else
+    glColor4f(alpha, alpha, alpha, 1.0f);
+  Kestrum* engine = Kestrum::getInstance();
+  engine->setDepthMode(DEPTH_OFF);
+  engine->setBlendMode(mode);
+  engine->setCullMode(CULL_OFF);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, textureId);
+
+  float left = center.x - halfSize.x, right = center.x + halfSize.x;
+  float top = center.y + halfSize.y, bottom = center.y - halfSize.y;
+  float topT = bottomRowFirst ? 1.0f : 0.0f;
+  float bottomT = 1.0f - topT;
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, topT);
+  glVertex2f(left, top);
+  glTexCoord2f(1.0f, topT);
+  glVertex2f(right, top);
+  glTexCoord2f(1.0f, bottomT);
+  glVertex2f(right, bottom);
+  glTexCoord2f(0.0f, bottomT);
+  glVertex2f(left, bottom);
+  glEnd();
+}
+
+}  // namespace KestrumSpace

@@ -1,0 +1,36 @@
+// TextureImage.h - decoding an image file's bytes into 8-bit pixels (with
+// stb_image) and choosing the GL pixel format for them. No GL calls, so it
+// can be tested and fuzzed on its own; Texture's constructor uses it.
+//
+//     TextureImage image = textureImageDecode(file->m_data, file->m_size);
+//     if (!image.pixels) ...undecodable...
+//     TexturePixelFormat format;
+//     if (!textureImageFormat(image.components, &format)) ...2 channels...
+//     glTexImage2D(..., format.internalFormat, image.width, image.height, 0,
+//                  format.format, GL_UNSIGNED_BYTE, image.pixels);
+//     textureImageFree(&image);
+//
+// Pixels keep the image's own channel count, rows top row first.
+#pragma once
+
+namespace KestrumSpace {
+
+struct TextureImage {
+  unsigned char* pixels;  // null when the bytes could not be decoded
+  int width;
+  int height;
+  int components;         // channels per pixel, 1 to 4
+};
+
+struct TexturePixelFormat {
+  unsigned format;          // layout of the decoded pixels
+  unsigned internalFormat;  // what the texture stores
+};
+
+TextureImage textureImageDecode(const char* bytes, int size);
+// Releases the pixels the way the decoder requires; safe on a failed decode.
+void textureImageFree(TextureImage* image);
+// 1 channel is grey, 3 RGB, 4 RGBA; any other count has no format (false).
+bool textureImageFormat(int components, TexturePixelFormat* format);
+
+}  // namespace KestrumSpace
