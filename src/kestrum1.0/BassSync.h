@@ -1,0 +1,83 @@
+// BassSync.h - the music driver: plays the sound track, turns its position
+// into rows and answers sync-track values by name.
+//
+//     BassSync* music = new BassSync();
+//     music->init("song.mp3", 175);        // "../data/song.mp3", 175 BPM
+//     float v = music->getValue("Camera:fov", 0.0);  // reads the track file
+//     music->startPlaying();
+//     ... every frame:
+//     double row = music->getRow();        // raises Kestrum::m_quit at the end
+//     float fov = music->getValue("Camera:fov", row);
+//     music->update();
+//     ...
+//     music->close();
+//     delete music;
+//
+// A row is 1/8 of a beat. getRow rounds the position in seconds to float and
+// the row to float again, so rows are exactly the float values the show was
+// authored against. getValue finds a track once by name (the names must
+// outlive the driver: the cache keeps the caller's pointer, not a copy) and
+// then only evaluates it. Every set-up failure is fatal through
+// Kestrum::Error.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "sync-timer.h"
+
+struct sync_device;
+struct sync_track;
+
+namespace KestrumSpace {
+
+// Play-position timer over one audio stream (platform/audio.h).
+class BassTimer : public Sync::Timer {
+ public:
+  uint32_t m_stream;
+  double m_rowsPerSecond;  // beats per minute / 60 * 8
+
+  BassTimer(uint32_t stream, double rowsPerSecond);
+  void pause() override;
+  void play() override;
+  void setRow(float row) override;
+  bool isPlaying() override;
+};
+
+// The sync device and the control callbacks it was made with.
+struct SyncHandle {
+  sync_device* device;
+  void (*pause)(void* timer, int flag);
+  void (*set_row)(void* timer, int row);
+  int (*is_playing)(void* timer);
+};
+
+// Orders track names by content, so equal text finds one cache entry.
+struct ltstr {
+  bool operator()(const char* a, const char* b) const {
+    return std::strcmp(a, b) < 0;
+  }
+};
+
+class BassSync {
+ public:
+  BassTimer* m_pTimer;  // owned; null until init
+  SyncHandle* m_pSync;  // owned; null until init
+  std::map<const char*, const sync_track*, ltstr> m_trackCache;
+
+  BassSync();
+  void init(std::string trackFile, float bpm);
+  void startPlaying();
+  double getRow();
+  void setRow(double row);
+  float getValue(const char* name, double row);
+  void update();
+  // Audio data of the stream as the audio layer's get-data call gives it;
+  // `length` is one of its AUDIO_DATA_FFT* codes (platform/audio.h).
+  uint32_t getFFT(void* buffer, unsigned int length);
+  void close();
+};
+
+}  // namespace KestrumSpace
