@@ -1,0 +1,57 @@
+// Fuzzes the track file reader: any bytes as a track file, read through the
+// device's io callbacks, then evaluated at rows around every key.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "sync/device.h"
+
+namespace {
+
+// The io callbacks serve the fuzzer's bytes as the one file there is.
+struct MemoryFile {
+    const uint8_t *data;
+    size_t size, at;
+};
+MemoryFile input;
+
+void *open_input(const char *, const char *) { return &input; }
+
+size_t read_input(void *ptr, size_t size, size_t count, void *handle)
+{
+    MemoryFile *f = (MemoryFile *)handle;
+    size_t whole = size ? (f->size - f->at) / size : 0;
+    if (count > whole)
+        count = whole;
+    std::memcpy(ptr, f->data + f->at, size * count);
+    f->at += size * count;
+    return count;
+}
+
+int close_input(void *) { return 0; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    input = {data, size, 0};
+    sync_device *dev = sync_create_device("fuzz");
+    const sync_io_cb io{open_input, read_input, close_input};
+    sync_set_io_cb(dev, &io);
+
+    const sync_track *t = sync_get_track(dev, "track");
+    size_t whole_keys = size >= 8 ? (size - 8) / 9 : 0;
+    if (t->key_count < 0 || (size_t)t->key_count > whole_keys)
+        std::abort();
+
+    volatile double sink = 0;
+    for (int i = 0; i < t->key_count; ++i)
+        for (double offset : {-1.5, -0.25, 0.0, 0.5, 1.0})
+            sink = sink + sync_get_val(t, t->keys[i].row + offset);
+    (void)sink;
+
+    sync_destroy_device(dev);
+    return 0;
+}
