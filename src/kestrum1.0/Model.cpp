@@ -1,0 +1,458 @@
+// Model.cpp - the OBJ parse-and-build step: lines, groups, vertex
+// de-duplication and vertex links. No GL here; see Model.h for the format
+// and ModelGL.cpp for the drawable Model built on top.
+//
+// Lines are read in place from the file's bytes. Each line is scanned with
+// the scanf format of its kind; plain decimal fields are converted here
+// directly, and any line with a field in another form (octal or hex
+// indices, long mantissas, inf, nan...) goes through sscanf itself, so every
+// line yields exactly the values the format gives.
+#include "kestrum1.0/Model.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "always_assert.h"
+
+namespace KestrumSpace {
+
+namespace {
+
+// One slot of the de-duplication table. `pos` holds the position index plus
+// one, so that 0 marks an empty slot and the zero-filled table the system
+// hands out untouched starts out empty.
+struct HashSlot {
+  int pos;
+  int tex;
+  int nrm;
+  int newind;
+};
+
+const int SLOTS_PER_ROW = 16;
+const int NO_SLOT = -666;
+
+struct LoaderState {
+  // Row r holds the combinations met for group-relative position r.
+  HashSlot hasataulu[MAX_VERTS][SLOTS_PER_ROW];
+  // Rows [0, dirtyRows) may hold claimed slots; resets clear only those.
+  int dirtyRows;
+  // Corner indices of the last face. A face line that stops early leaves
+  // the later ones as the previous face (or load) left them.
+  int v1, v2, v3, t1, t2, t3, n1, n2, n3;
+  int vv1, vv2, vv3;
+};
+
+LoaderState s_loader;
+
+// A line of the file, in place: up to (not including) its newline.
+struct ObjLine {
+  const char* text;
+  int length;
+};
+
+enum LineKind { KIND_NONE, KIND_VERTEX, KIND_TEXTURE, KIND_NORMAL, KIND_FACE };
+
+// ---------------------------------------------------------------- lines
+
+bool getline(const unsigned char* data, ObjLine* line, int* datapos, int size) {
+  if (*datapos >= size) return false;
+  const int x = *datapos;
+  // A line holds at most 998 characters: look for its newline among the
+  // next 999 bytes.
+  const int window = size - x < 999 ? size - x : 999;
+  const void* newline = memchr(data + x, '\n', window);
+  if (!newline) {
+    if (window == 999) {
+      *datapos = x + 999;
+      ALWAYS_ASSERT((*datapos)-x < 999);
+    }
+    // The characters after the last newline are not a line.
+    *datapos = size;
+    return false;
+  }
+  line->text = reinterpret_cast<const char*>(data + x);
+  line->length = static_cast<int>(static_cast<const unsigned char*>(newline) - (data + x));
+  *datapos = x + line->length + 1;
+  return true;
+}
+
+// The first two characters as one code; a line shorter than that, or one
+// cut by a NUL byte, reads as zeros there and so matches no tag.
+constexpr unsigned tag(char first, char second) {
+  return static_cast<unsigned char>(first) | static_cast<unsigned char>(second) << 8;
+}
+
+unsigned lineTag(const ObjLine& line) {
+  if (line.length == 0) return 0;
+  char second = line.length > 1 && line.text[0] ? line.text[1] : 0;
+  return tag(line.text[0], second);
+}
+
+// ---------------------------------------------------------------- scanning
+
+bool isScanSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Field conversions of the plain decimal forms. Each returns false, leaving
+// *p alone, when the field is in any other form; the caller then lets
+// sscanf read the line.
+
+bool scanIntField(const char** p, const char* end, int* out) {
+  const char* s = *p;
+  bool negative = false;
+  if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
+  if (s == end || !isDigit(*s)) return false;
+  // A leading 0 selects octal, 0x hexadecimal.
+  if (*s == '0' && s + 1 < end && (isDigit(s[1]) || s[1] == 'x' || s[1] == 'X')) return false;
+  int value = 0;
+  int digits = 0;
+  for (; s < end && isDigit(*s); s++, digits++) {
+    if (digits == 9) return false;  // may not fit an int
+    value = value * 10 + (*s - '0');
+  }
+  *out = negative ? -value : value;
+  *p = s;
+  return true;
+}
+
+// Decimal m * 10^e rounded once to float. With m below 2^53 and |e| at most
+// 22 both factors are exact doubles, so the double result is correctly
+// rounded; rounding that on to float gives the correct float unless the
+// double lies exactly halfway between two floats.
+bool decimalToFloat(uint64_t mantissa, int exponent, float* out) {
+  static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return false;
+  double value = exponent < 0 ? double(mantissa) / powers[-exponent]
+                              : double(mantissa) * powers[exponent];
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const uint64_t belowFloatPrecision = (uint64_t(1) << 29) - 1;
+  if ((bits & belowFloatPrecision) == uint64_t(1) << 28) return false;
+  *out = static_cast<float>(value);
+  return true;
+}
+
+bool scanFloatField(const char** p, const char* end, float* out) {
+  const char* s = *p;
+  bool negative = false;
+  if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int exponent = 0;
+  for (; s < end && isDigit(*s); s++, digits++) mantissa = mantissa * 10 + (*s - '0');
+  if (s < end && *s == '.') {
+    for (s++; s < end && isDigit(*s); s++, digits++, exponent--)
+      mantissa = mantissa * 10 + (*s - '0');
+  }
+  if (digits == 0 || digits > 19) return false;
+  if (s < end && (*s == 'e' || *s == 'E')) {
+    s++;
+    bool negativeExponent = false;
+    if (s < end && (*s == '+' || *s == '-')) negativeExponent = *s++ == '-';
+    if (s == end || !isDigit(*s)) return false;
+    int written = 0;
+    for (; s < end && isDigit(*s); s++) {
+      if (written > 1000) return false;
+      written = written * 10 + (*s - '0');
+    }
+    exponent += negativeExponent ? -written : written;
+  }
+  // Whatever ends the number must not be able to continue it.
+  if (s < end && !isScanSpace(*s)) return false;
+  float value = 0.0f;
+  if (mantissa != 0 && !decimalToFloat(mantissa, exponent, &value)) return false;
+  *out = negative ? -value : value;
+  *p = s;
+  return true;
+}
+
+// Runs a scan format of literals, spaces, %i and %f over one line as sscanf
+// would, storing field k through fields[k]. Returns false when sscanf has to
+// read the line instead.
+bool scanPlain(const ObjLine& line, const char* format, void* const* fields) {
+  const char* p = line.text;
+  const char* end = line.text + line.length;
+  for (int field = 0; *format; format++) {
+    if (*format == ' ') {
+      while (p < end && isScanSpace(*p)) p++;
+    } else if (*format == '%') {
+      while (p < end && isScanSpace(*p)) p++;
+      if (p == end) return true;  // input ends: later fields keep their values
+      char conversion = *++format;
+      bool read = conversion == 'i' ? scanIntField(&p, end, static_cast<int*>(fields[field]))
+                                    : scanFloatField(&p, end, static_cast<float*>(fields[field]));
+      if (!read) return false;
+      field++;
+    } else if (p < end && *p == *format) {
+      p++;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The exact path for lines scanPlain leaves alone. The line as a C string
+// ends at its first NUL byte, as it always has for sscanf.
+void scanWithSscanf(const ObjLine& line, const char* format, void* const* fields) {
+  char text[1000];
+  std::memcpy(text, line.text, line.length);
+  text[line.length] = 0;
+  std::sscanf(text, format, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
+              fields[6], fields[7], fields[8]);
+}
+
+void scanIndices(const ObjLine& line, const char* format, void* const* fields) {
+  if (!scanPlain(line, format, fields)) scanWithSscanf(line, format, fields);
+}
+
+// "TAG %f %f %f" into floats that read 0 when missing.
+glm::vec3 scanVector(const ObjLine& line, const char* format) {
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  void* fields[9] = {&v[0], &v[1], &v[2], &v[2], &v[2], &v[2], &v[2], &v[2], &v[2]};
+  if (!scanPlain(line, format, fields)) {
+    v[0] = v[1] = v[2] = 0.0f;
+    scanWithSscanf(line, format, fields);
+  }
+  return glm::vec3(v[0], v[1], v[2]);
+}
+
+// ---------------------------------------------------------------- slot table
+
+void resetSlotTable() {
+  std::memset(s_loader.hasataulu, 0, sizeof(s_loader.hasataulu[0]) * s_loader.dirtyRows);
+  s_loader.dirtyRows = 0;
+}
+
+int hashcheck(int vi, int ti, int ni, int* vertexpos, int* muthas, int* muthapos) {
+  HashSlot* row = s_loader.hasataulu[vi];
+  for (int slot = 0; slot < SLOTS_PER_ROW; slot++) {
+    HashSlot& entry = row[slot];
+    if (entry.pos == 0) {
+      entry = HashSlot{vi + 1, ti, ni, *vertexpos};
+      if (slot == 0) {
+        if (vi >= s_loader.dirtyRows) s_loader.dirtyRows = vi + 1;
+      } else {
+        muthas[*muthapos] = *vertexpos;
+        muthas[*muthapos + 1] = row[0].newind;
+        *muthapos += 2;
+        ALWAYS_ASSERT((*muthapos) <= MAX_FACES * 2);
+      }
+      (*vertexpos)++;
+      ALWAYS_ASSERT((*vertexpos) <= MAX_VERTS);
+      return entry.newind;
+    }
+    if (entry.tex == ti && entry.nrm == ni) return entry.newind;
+  }
+  return NO_SLOT;
+}
+
+int new_vertex(int vi, int ti, int ni, glm::vec3* temp_vlist, glm::vec2* temp_tlist,
+               glm::vec3* temp_nlist, const glm::vec3* temp_vlist_x,
+               const glm::vec2* temp_tlist_x, const glm::vec3* temp_nlist_x, int* vertexpos,
+               int* muthas, int* muthapos) {
+  ALWAYS_ASSERT(vi>=0 && ti>=0 && ni>=0);
+  ALWAYS_ASSERT(vi <= MAX_VERTS && ti <= MAX_VERTS && ni <= MAX_VERTS);
+  int newind = hashcheck(vi, ti, ni, vertexpos, muthas, muthapos);
+  ALWAYS_ASSERT(newind != -666);
+  ALWAYS_ASSERT(newind >= 0 && newind <= MAX_VERTS);
+  ALWAYS_ASSERT(*vertexpos < MAX_VERTS);
+  temp_vlist[newind] = temp_vlist_x[vi];
+  temp_tlist[newind] = temp_tlist_x[ti];
+  temp_nlist[newind] = temp_nlist_x[ni];
+  return newind;
+}
+
+// ---------------------------------------------------------------- loading
+
+// The working store of one load. The float lists start zeroed; calloc takes
+// them from fresh zero pages, so only what a model writes is ever touched.
+struct WorkLists {
+  glm::vec3* temp_vlist_x;
+  glm::vec2* temp_tlist_x;
+  glm::vec3* temp_nlist_x;
+  glm::vec3* temp_vlist;
+  glm::vec2* temp_tlist;
+  glm::vec3* temp_nlist;
+  int* temp_flist;
+  int* orig_flist;
+  int* muthas;
+};
+
+template <typename T>
+T* allocateList(size_t count, bool zeroed) {
+  void* memory = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
+  if (!memory) std::abort();  // out of memory
+  return static_cast<T*>(memory);
+}
+
+WorkLists allocateWorkLists() {
+  return WorkLists{allocateList<glm::vec3>(MAX_VERTS, true), allocateList<glm::vec2>(MAX_VERTS, true),
+                   allocateList<glm::vec3>(MAX_VERTS, true), allocateList<glm::vec3>(MAX_VERTS, true),
+                   allocateList<glm::vec2>(MAX_VERTS, true), allocateList<glm::vec3>(MAX_VERTS, true),
+                   allocateList<int>(size_t(MAX_FACES) * 3, false),
+                   allocateList<int>(size_t(MAX_FACES) * 3, false),
+                   allocateList<int>(size_t(MAX_FACES) * 2, false)};
+}
+
+void freeWorkLists(WorkLists& w) {
+  void* lists[] = {w.temp_vlist_x, w.temp_tlist_x, w.temp_nlist_x, w.temp_vlist, w.temp_tlist,
+                   w.temp_nlist,   w.temp_flist,   w.orig_flist,   w.muthas};
+  for (void* list : lists) std::free(list);
+}
+
+int countGroups(const unsigned char* data, int size, ModelBuilder& builder) {
+  int groups = 0;
+  int datapos = 0;
+  ObjLine line;
+  while (getline(data, &line, &datapos, size)) {
+    unsigned kind = lineTag(line);
+    if (kind == tag('g', ' ') || kind == tag('o', ' ')) groups++;
+  }
+  char text[64];
+  if (groups < 1) {
+    builder.log("\tNo groups found, assuming 1\n");
+    return 1;
+  }
+  std::snprintf(text, sizeof text, "\tFound %i groups\n", groups);
+  builder.log(text);
+  return groups;
+}
+
+// Subtracts an index base with two's-complement wrap-around, as the index
+// arithmetic has always behaved; any result out of range fails the face
+// assertions.
+int relative(int index, int base) {
+  return static_cast<int>(static_cast<unsigned>(index) - static_cast<unsigned>(base));
+}
+
+}  // namespace
+
+int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
+  LoaderState& s = s_loader;
+  const int numgroups = countGroups(data, size, builder);
+
+  WorkLists w = allocateWorkLists();
+  resetSlotTable();
+  int muthapos = 0, vertexpos = 0;
+  int vertexBase = 1, textureBase = 1, normalBase = 1;
+  int vertexpos_x = 0, texturepos_x = 0, normalpos_x = 0, facepos = 0, orig_fpos = 0;
+  int current_group = 0;
+  LineKind previous = KIND_NONE;
+
+  auto handOffGroup = [&]() {
+    bool linked = muthapos > 0;
+    builder.addMesh(MeshSource{w.temp_vlist, texturepos_x > 0 ? w.temp_tlist : nullptr,
+                               normalpos_x > 0 ? w.temp_nlist : nullptr, w.temp_flist, vertexpos,
+                               facepos, linked ? w.orig_flist : nullptr,
+                               linked ? w.muthas : nullptr, muthapos / 2});
+  };
+
+  int datapos = 0;
+  ObjLine line;
+  while (getline(data, &line, &datapos, size)) {
+    unsigned kind = lineTag(line);
+    if (kind == tag('v', ' ')) {
+      if (previous == KIND_FACE) {
+        handOffGroup();
+        textureBase += texturepos_x;
+        normalBase += normalpos_x;
+        vertexBase += vertexpos_x;
+        resetSlotTable();
+        muthapos = 0;
+        vertexpos = 0;
+        current_group++;
+        ALWAYS_ASSERT(current_group < numgroups);
+        vertexpos_x = texturepos_x = normalpos_x = facepos = orig_fpos = 0;
+        previous = KIND_VERTEX;
+      }
+      w.temp_vlist_x[vertexpos_x] = scanVector(line, "v %f %f %f");
+      vertexpos_x++;
+      ALWAYS_ASSERT(vertexpos_x < MAX_VERTS);
+    } else if (kind == tag('v', 't')) {
+      glm::vec3 read = scanVector(line, "vt %f %f");
+      w.temp_tlist_x[texturepos_x] = glm::vec2(read.x, read.y);
+      texturepos_x++;
+      ALWAYS_ASSERT(texturepos_x < MAX_VERTS);
+      previous = KIND_TEXTURE;
+    } else if (kind == tag('v', 'n')) {
+      w.temp_nlist_x[normalpos_x] = scanVector(line, "vn %f %f %f");
+      normalpos_x++;
+      ALWAYS_ASSERT(normalpos_x < MAX_VERTS);
+      previous = KIND_NORMAL;
+    } else if (kind == tag('f', ' ')) {
+      int &v1 = s.v1, &v2 = s.v2, &v3 = s.v3, &t1 = s.t1, &t2 = s.t2, &t3 = s.t3;
+      int &n1 = s.n1, &n2 = s.n2, &n3 = s.n3, &vv1 = s.vv1, &vv2 = s.vv2, &vv3 = s.vv3;
+      const bool hasTextures = texturepos_x > 0, hasNormals = normalpos_x > 0;
+      if (hasTextures && hasNormals) {
+        void* fields[9] = {&v1, &t1, &n1, &v2, &t2, &n2, &v3, &t3, &n3};
+        scanIndices(line, "f %i/%i/%i %i/%i/%i %i/%i/%i", fields);
+      } else if (hasTextures) {
+        void* fields[9] = {&v1, &t1, &v2, &t2, &v3, &t3, &v3, &v3, &v3};
+        scanIndices(line, "f %i/%i %i/%i %i/%i", fields);
+        n1 = n2 = n3 = normalBase;
+      } else if (hasNormals) {
+        void* fields[9] = {&v1, &n1, &v2, &n2, &v3, &n3, &v3, &v3, &v3};
+        scanIndices(line, "f %i//%i %i//%i %i//%i", fields);
+        t1 = t2 = t3 = textureBase;
+      } else {
+        void* fields[9] = {&v1, &v2, &v3, &v3, &v3, &v3, &v3, &v3, &v3};
+        scanIndices(line, "f %i %i %i", fields);
+        t1 = t2 = t3 = textureBase;
+        n1 = n2 = n3 = normalBase;
+      }
+      v1 = relative(v1, vertexBase), v2 = relative(v2, vertexBase), v3 = relative(v3, vertexBase);
+      t1 = relative(t1, textureBase), t2 = relative(t2, textureBase), t3 = relative(t3, textureBase);
+      n1 = relative(n1, normalBase), n2 = relative(n2, normalBase), n3 = relative(n3, normalBase);
+
+      ALWAYS_ASSERT(v1 >= 0 && v2 >= 0 && v3 >= 0);
+      ALWAYS_ASSERT(v1 < vertexpos_x && v2 < vertexpos_x && v3 < vertexpos_x);
+      if (hasTextures) {
+        ALWAYS_ASSERT(t1 >= 0 && t2 >= 0 && t3 >= 0);
+        ALWAYS_ASSERT(t1 < texturepos_x && t2 < texturepos_x && t3 < texturepos_x);
+      }
+      if (hasNormals) {
+        ALWAYS_ASSERT(n1 >= 0 && n2 >= 0 && n3 >= 0);
+        ALWAYS_ASSERT(n1 < normalpos_x && n2 < normalpos_x && n3 < normalpos_x);
+      }
+
+      vv1 = new_vertex(v1, t1, n1, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
+                       w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
+      vv2 = new_vertex(v2, t2, n2, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
+                       w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
+      vv3 = new_vertex(v3, t3, n3, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
+                       w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
+      ALWAYS_ASSERT(vv1 >= 0 && vv2 >= 0 && vv3 >= 0);
+      ALWAYS_ASSERT(vv1 < MAX_VERTS && vv2 < MAX_VERTS && vv3 < MAX_VERTS);
+      ALWAYS_ASSERT(orig_fpos >= 0 && orig_fpos < MAX_FACES);
+
+      // First copies of the three positions in this group.
+      int i1 = s.hasataulu[v1][0].newind, i2 = s.hasataulu[v2][0].newind,
+          i3 = s.hasataulu[v3][0].newind;
+      ALWAYS_ASSERT(i1 >= 0 && i2 >= 0 && i3 >= 0);
+      ALWAYS_ASSERT(i1 < MAX_FACES && i2 < MAX_FACES && i3 < MAX_FACES);
+
+      int* firstCopies = w.orig_flist + 3 * orig_fpos;
+      firstCopies[0] = i1, firstCopies[1] = i2, firstCopies[2] = i3;
+      int* corners = w.temp_flist + 3 * facepos;
+      corners[0] = vv1, corners[1] = vv2, corners[2] = vv3;
+      facepos++;
+      orig_fpos++;
+      ALWAYS_ASSERT(facepos < MAX_FACES);
+      previous = KIND_FACE;
+    }
+  }
+
+  handOffGroup();
+  freeWorkLists(w);
+  return numgroups;
+}
+
+}  // namespace KestrumSpace

@@ -1,0 +1,48 @@
+// ModelGL.cpp - Model: an OBJ file from the data directory turned into GL
+// meshes, one per group. Parsing is in Model.cpp; see Model.h for use.
+#include "kestrum1.0/Datafile.h"
+#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Mesh.h"
+#include "kestrum1.0/Model.h"
+
+namespace KestrumSpace {
+
+namespace {
+
+// Builds one GL mesh per group and logs through the engine.
+class GLMeshBuilder : public ModelBuilder {
+ public:
+  explicit GLMeshBuilder(std::vector<Mesh*>* meshes) : m_meshes(meshes) {}
+  void log(const char* text) override { Kestrum::Log("%s", text); }
+  void addMesh(const MeshSource& g) override {
+    m_meshes->push_back(new Mesh(g.positions, g.texCoords, g.normals, g.triangles, g.vertexCount,
+                                 g.triangleCount, g.firstCopyTriangles, g.links, g.linkCount));
+  }
+
+ private:
+  std::vector<Mesh*>* m_meshes;
+};
+
+}  // namespace
+
+Model::Model(std::string name) : m_groupCount(0), m_pDatafile(nullptr) { loadModel(name); }
+
+Model::~Model() {
+  for (Mesh* mesh : m_meshes) delete mesh;
+  delete m_pDatafile;
+}
+
+void Model::loadModel(std::string name) {
+  m_pDatafile = new Datafile(name);
+  GLMeshBuilder builder(&m_meshes);
+  m_groupCount = KestrumSpace::loadModel(reinterpret_cast<const unsigned char*>(m_pDatafile->m_data),
+                                         m_pDatafile->m_size, builder);
+}
+
+void Model::render() {
+  for (Mesh* mesh : m_meshes) mesh->render();
+}
+
+void Model::render(unsigned index) { m_meshes[index]->render(); }
+
+}  // namespace KestrumSpace
