@@ -1,0 +1,114 @@
+// BassSync.cpp - the music driver: sound track on the audio layer
+// (platform/audio.h), rows from its play position, sync tracks by name.
+#include "kestrum1.0/BassSync.h"
+
+#include <cstdio>
+
+#include "kestrum1.0/Kestrum.h"
+#include "platform/audio.h"
+#include "sync/device.h"
+#include "sync/track.h"
+
+namespace KestrumSpace {
+
+namespace {
+
+const char* const kDataPath = "../data/";
+const int kPathSize = 128;
+
+// "../data/" + `name` into `out`; a name that does not fit is fatal.
+void formatDataPath(char (&out)[kPathSize], const char* name) {
+  int length = std::snprintf(out, kPathSize, "%s%s", kDataPath, name);
+  if (length < 0 || length >= kPathSize)
+    Kestrum::Error("Data path too long (more than %d characters): %s%s\n", kPathSize - 1,
+                   kDataPath, name);
+}
+
+}  // namespace
+
+BassTimer::BassTimer(uint32_t stream, double rowsPerSecond)
+    : m_stream(stream), m_rowsPerSecond(rowsPerSecond) {}
+
+void BassTimer::pause() { audio_channel_pause(m_stream); }
+
+void BassTimer::play() { audio_channel_play(m_stream, 0); }
+
+void BassTimer::setRow(float row) {
+  float seconds = (float)((double)row / m_rowsPerSecond);
+  int64_t bytes = audio_channel_seconds_to_bytes(m_stream, seconds);
+  audio_channel_set_position(m_stream, bytes);
+}
+
+bool BassTimer::isPlaying() {
+  return audio_channel_is_active(m_stream) == AUDIO_ACTIVE_PLAYING;
+}
+
+BassSync::BassSync() : m_pTimer(nullptr), m_pSync(nullptr) {}
+
+void BassSync::init(std::string trackFile, float bpm) {
+  if (!audio_init(AUDIO_DEVICE_DEFAULT, 44100))
+    Kestrum::Error("Failed to initialize BASS\n\n");
+
+  char path[kPathSize];
+  formatDataPath(path, trackFile.c_str());
+  uint32_t stream = audio_stream_create_file(path, AUDIO_STREAM_PRESCAN);
+  if (!stream) Kestrum::Error("Failed to open %s\n", path);
+
+  m_pTimer = new BassTimer(stream, (double)bpm / 60.0 * 8.0);
+
+  char prefix[kPathSize];
+  formatDataPath(prefix, "sync");
+  SyncHandle* sync = new SyncHandle();
+  sync->device = sync_create_device(prefix);
+  if (!sync->device) {
+    delete sync;
+    Kestrum::Error("Failed to create sync device\n");
+  }
+  sync->pause = Sync::xpause;
+  sync->set_row = Sync::xset_row;
+  sync->is_playing = Sync::xis_playing;
+  m_pSync = sync;
+}
+
+void BassSync::startPlaying() {
+  if (!audio_start()) Kestrum::Error("Error while BASS_Start: %i\n", audio_error_code());
+  if (!audio_channel_play(m_pTimer->m_stream, 0))
+    Kestrum::Error("BASS_ChannelPlay failed: %i\n", audio_error_code());
+  Kestrum::Log("Started playing\n");
+}
+
+double BassSync::getRow() {
+  if (!m_pTimer->isPlaying()) Kestrum::getInstance()->m_quit = true;
+  int64_t bytes = audio_channel_get_position(m_pTimer->m_stream);
+  double seconds = audio_channel_bytes_to_seconds(m_pTimer->m_stream, bytes);
+  // Both roundings to float belong to the result: rows are the float values
+  // the tracks were authored against.
+  float row = (float)((double)(float)seconds * m_pTimer->m_rowsPerSecond);
+  return (double)row;
+}
+
+void BassSync::setRow(double row) { m_pTimer->setRow((float)row); }
+
+float BassSync::getValue(const char* name, double row) {
+  const sync_track*& track = m_trackCache[name];
+  if (!track) track = sync_get_track(m_pSync->device, name);
+  return (float)sync_get_val(track, row);
+}
+
+void BassSync::update() { audio_update(0); }
+
+uint32_t BassSync::getFFT(void* buffer, unsigned int length) {
+  return audio_channel_get_data(m_pTimer->m_stream, buffer, length);
+}
+
+void BassSync::close() {
+  Kestrum::Log("closing bass + sync\n");
+  audio_stream_free(m_pTimer->m_stream);
+  delete m_pTimer;
+  m_pTimer = nullptr;
+  delete m_pSync;
+  m_pSync = nullptr;
+  audio_free();
+}
+
+}  // namespace KestrumSpace
