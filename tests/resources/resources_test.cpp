@@ -1,0 +1,60 @@
+// resources_test.cpp - the data-directory and GL fixtures of the resource
+// tests. See resources_test.h.
+#include "resources_test.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kestrum1.0/Kestrum.h"
+
+DataDir::DataDir() {
+  char previous[PATH_MAX];
+  if (getcwd(previous, sizeof previous)) m_previousDir = previous;
+  char pattern[] = "/tmp/kestrum-resources-XXXXXX";
+  m_root = mkdtemp(pattern);
+  std::filesystem::create_directory(m_root + "/res");
+  std::filesystem::create_directory(m_root + "/data");
+  if (chdir((m_root + "/res").c_str()) != 0) std::abort();
+}
+
+DataDir::~DataDir() {
+  if (chdir(m_previousDir.c_str()) != 0) std::abort();
+  std::filesystem::remove_all(m_root);
+}
+
+std::string DataDir::dataPath(const std::string& name) const {
+  return m_root + "/data/" + name;
+}
+
+std::string DataDir::writeData(const std::string& name,
+                               const std::string& bytes) {
+  std::string path = dataPath(name);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return path;
+}
+
+void DataDir::shiftModified(const std::string& name, long seconds) {
+  std::string path = dataPath(name);
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  timeval times[2] = {{status.st_atime, 0}, {status.st_mtime + seconds, 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+void ResourcesGlTest::SetUp() {
+  GlTest::SetUp();
+  using namespace KestrumSpace;
+  Kestrum* engine = Kestrum::getInstance();
+  engine->m_shaders.clear();
+  engine->m_pCurrentFbo = nullptr;
+  engine->m_width = kWidth;
+  engine->m_height = kHeight;
+  engine->m_blendMode = BlendMode(~0u);
+  engine->m_depthMode = DepthMode(~0u);
+  engine->m_cullMode = CullMode(~0u);
+}
