@@ -1,0 +1,15 @@
+// main.cpp - the show's program entry: engine, music, set-up, playback.
+// The show itself is in test3d.h.
+#include "kestrum1.0/Kestrum.h"
+#include "test3d/test3d.h"
+
+using KestrumSpace::Kestrum;
+
+int main(int argc, char** argv) {
+  Kestrum* e = Kestrum::getInstance();
+  e->init(argc, argv, mainloop);
+  e->initBassSync("quenthorel.mp3", 175);
+  init();
+  e->startPlaying();
+  e->close();  // only if the GLUT loop ever returned
+}

@@ -1,0 +1,101 @@
+// test3d.cpp - the show's resources, set-up and per-frame timeline: clear,
+// the three effects, then the title or end screen, the strobe and the
+// fade-out. See test3d.h.
+#include "test3d/test3d.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <glm/vec2.hpp>
+
+#include "kestrum1.0/BassSync.h"
+#include "kestrum1.0/Camera.h"
+#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Model.h"
+#include "kestrum1.0/Shader.h"
+#include "kestrum1.0/Texture.h"
+#include "test3d/dude_skeleton.h"
+
+using namespace KestrumSpace;
+
+Texture* cakeenvi;
+Texture* ruvo;
+Texture* dorve;
+Texture* vornay;
+Texture* endscreen;
+Texture* fadeout;
+Shader* envi;
+Shader* spiral;
+Model* cake;
+
+static void readTrackOnce(const char* name) {
+  Kestrum::getInstance()->m_pBassSync->getValue(name, 0.0);
+}
+
+// Every track the frame reads, in a fixed order; the camera reads its own.
+static void readEveryTrackOnce() {
+  for (int i = 0; i < DUDE_TRACK_COUNT; ++i)
+    readTrackOnce(dudeTrackName(DUDE_GROOM, i));
+  readTrackOnce("3dscale");
+  for (const char* name : SPIRAL_TRACKS) readTrackOnce(name);
+  readTrackOnce("strobo");
+  for (int i = 0; i < DUDE_TRACK_COUNT; ++i)
+    readTrackOnce(dudeTrackName(DUDE_BRIDE, i));
+  readTrackOnce("leiska:num");
+  readTrackOnce("leiska:ypos");
+  readTrackOnce("fadeout");
+  readTrackOnce("dance");
+}
+
+void init() {
+  cakeenvi = new Texture("cakeenvi.png");
+  ruvo = new Texture("ruvo.png");
+  dorve = new Texture("dorve.png");
+  vornay = new Texture("vornay.png");
+  endscreen = new Texture("endscreen.png");
+  fadeout = new Texture("fadeout.png");
+  envi = new Shader("envi.glsl");
+  spiral = new Shader("spiral.glsl");
+  cake = new Model("wcake.obj");
+  Camera().getSyncValues(0.0);
+  readEveryTrackOnce();
+}
+
+// "leiska:num" picks the picture by its whole part: 1 the title, 2 the end
+// screen. Compared as floats, so that NaN or huge values just show nothing.
+static Texture* fullScreenPicture(float num) {
+  float k = std::floor(num);
+  if (k == 2.0f) return endscreen;
+  if (k == 1.0f) return vornay;
+  return nullptr;
+}
+
+void mainloop(double row) {
+  Kestrum* e = Kestrum::getInstance();
+  BassSync* music = e->m_pBassSync;
+
+  e->clear(0.0f, 0.0f, 0.0f);
+  spiralfx(row);
+  e->checkGLErrors("spiralfx");
+  float distance = spinthecake(row);
+  e->checkGLErrors("spinthecake");
+  // Thinner lines as the camera moves away from the couple.
+  float lineWidth = (float)e->m_width * 0.125f / distance;
+  dudex(row, DUDE_GROOM, lineWidth);
+  dudex(row, DUDE_BRIDE, lineWidth);
+
+  float num = music->getValue("leiska:num", row);
+  float ypos = music->getValue("leiska:ypos", row);
+  if (Texture* picture = fullScreenPicture(num))
+    picture->overlay(BLEND_ALPHA, 1.0f, glm::vec2(0.0f, ypos),
+                     glm::vec2(1.0f, 1.0f));
+
+  float strobe = music->getValue("strobo", row);
+  glColor3f(strobe, strobe, strobe);
+  glDisable(GL_TEXTURE_2D);
+  e->quad2D(BLEND_ADD);
+
+  float fade = music->getValue("fadeout", row);
+  if (fade > 0.0f)
+    fadeout->overlay(BLEND_MULTIPLY, 1.0f, glm::vec2(0.0f, 0.0f),
+                     glm::vec2(fade, fade));
+}

@@ -1,0 +1,54 @@
+// test3d.h - the show: set-up, the per-frame timeline and its three effects
+// (spiral background, spinning cake, dancing couple), over the engine.
+//
+// main.cpp runs it as the program; a tool that wants the same pictures
+// (a player, a capture tool) drives the engine the same way and calls
+// init() and mainloop() itself:
+//
+//     Kestrum* e = Kestrum::getInstance();
+//     e->init(argc, argv, mainloop);
+//     e->initBassSync("quenthorel.mp3", 175);
+//     init();                    // nine resources, every track file read
+//     e->startPlaying();         // or call mainloop(row) per frame yourself
+//
+// Every moving value is a sync track read at the row handed to mainloop();
+// nothing depends on the wall clock. The resources below are created by
+// init() and live until the process ends.
+#pragma once
+
+namespace KestrumSpace {
+class Texture;
+class Shader;
+class Model;
+}  // namespace KestrumSpace
+
+extern KestrumSpace::Texture* cakeenvi;   // cake environment image
+extern KestrumSpace::Texture* ruvo;       // the groom's face
+extern KestrumSpace::Texture* dorve;      // the bride's face
+extern KestrumSpace::Texture* vornay;     // title screen
+extern KestrumSpace::Texture* endscreen;  // end screen
+extern KestrumSpace::Texture* fadeout;    // fade-out picture
+extern KestrumSpace::Shader* envi;        // cake shader
+extern KestrumSpace::Shader* spiral;      // background shader
+extern KestrumSpace::Model* cake;
+
+// Loads the nine resources and reads every track once at row 0, so that no
+// file is read after the music starts. Needs the engine's window and music
+// driver.
+void init();
+// Draws one frame for the music position `row` (in rows).
+void mainloop(double row);
+
+// The effects, in drawing order.
+void spiralfx(double row);
+// Draws the cake, leaves the camera and the scene scale on the modelview
+// matrix for the couple, and returns the eye's distance to the couple.
+float spinthecake(double row);
+// who: 0 the groom, 1 the bride; lineWidth in pixels.
+void dudex(double row, int who, float lineWidth);
+
+// Track names the effects read, for init()'s read-ahead.
+constexpr int SPIRAL_TRACK_COUNT = 8;
+extern const char* const SPIRAL_TRACKS[SPIRAL_TRACK_COUNT];
+// The index-th of figure who's 17 tracks, in the order dudex reads them.
+const char* dudeTrackName(int who, int index);
