@@ -187,6 +187,20 @@ void Kestrum::drawElements(unsigned primitive, float* vertices, float* normals,
   if (colors) glDisableClientState(GL_COLOR_ARRAY);
 }
 
+// The raster colour is latched by glRasterPos, so the colour is set first:
+// the text comes out white whatever colour was current before.
+void glutRenderBitmapString(float x, float y, char* text) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glRasterPos2f(x, y);
+  for (const char* c = text; *c; ++c)
+    glutBitmapCharacter(GLUT_BITMAP_8_BY_13, (int)(signed char)*c);
+}
+
 // ---- shader registry (resources) -------------------------------------------
 // The registry points at shaders it does not own; they live until exit.
 
