@@ -1,0 +1,225 @@
+// The audio layer on its silent output: opening MP3 files, real-time play,
+// the position clock, the end of a stream, pause, seeking, FFT data, and
+// that it prints nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "sound_files.h"
+
+namespace {
+
+const int kRate = 44100;
+
+double nowSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double positionSeconds(uint32_t s) {
+  return audio_channel_bytes_to_seconds(s, audio_channel_get_position(s));
+}
+
+class AudioLayer : public testing::Test {
+ protected:
+  static std::string dir;
+
+  static void SetUpTestSuite() {
+    dir = soundfile_temp_dir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(soundfile_make_tone(dir + "/tone3s.mp3", 3.0));
+    ASSERT_TRUE(soundfile_make_tone(dir + "/tone1s.mp3", 1.0));
+    ASSERT_TRUE(soundfile_make_tone(dir + "/mono48k.mp3", 2.0, 48000, 1, 440.0));
+    ASSERT_TRUE(soundfile_write(dir + "/text.mp3", "this is no MPEG audio at all\n"));
+    std::string noise;
+    for (int i = 0; i < 5000; i++) noise += (char)(i * 7919 % 251);
+    ASSERT_TRUE(soundfile_write(dir + "/noise.mp3", noise));
+    ASSERT_TRUE(soundfile_write(dir + "/empty.mp3", ""));
+  }
+  static void TearDownTestSuite() { soundfile_remove_dir(dir); }
+
+  void SetUp() override { ASSERT_TRUE(audio_init(AUDIO_DEVICE_SILENT, kRate)); }
+  void TearDown() override { audio_free(); }
+
+  uint32_t open(const char* name) {
+    return audio_stream_create_file((dir + "/" + name).c_str(), AUDIO_STREAM_PRESCAN);
+  }
+};
+
+std::string AudioLayer::dir;
+
+TEST_F(AudioLayer, RefusesFilesWithoutDecodableAudio) {
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {
+      {"missing.mp3", AUDIO_ERROR_FILEOPEN}, {"text.mp3", AUDIO_ERROR_FORMAT},
+      {"noise.mp3", AUDIO_ERROR_FORMAT},     {"empty.mp3", AUDIO_ERROR_FORMAT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(open(c.name), 0u);
+    EXPECT_EQ(audio_error_code(), c.error);
+  }
+}
+
+TEST_F(AudioLayer, PrescanGivesTheExactLength) {
+  uint32_t s = open("tone3s.mp3");
+  ASSERT_NE(s, 0u);
+  int64_t end = audio_channel_seconds_to_bytes(s, 3.0);
+  EXPECT_EQ(end, 3 * kRate * AUDIO_BYTES_PER_FRAME);
+  EXPECT_TRUE(audio_channel_set_position(s, end));
+  EXPECT_EQ(audio_channel_get_position(s), end);
+  EXPECT_FALSE(audio_channel_set_position(s, end + AUDIO_BYTES_PER_FRAME));
+  EXPECT_EQ(audio_error_code(), AUDIO_ERROR_POSITION);
+}
+
+TEST_F(AudioLayer, ResamplesOtherRatesToTheOutputRate) {
+  uint32_t s = open("mono48k.mp3");
+  ASSERT_NE(s, 0u);
+  int64_t twoSeconds = audio_channel_seconds_to_bytes(s, 2.0);
+  EXPECT_TRUE(audio_channel_set_position(s, twoSeconds - 4 * AUDIO_BYTES_PER_FRAME));
+  EXPECT_FALSE(audio_channel_set_position(s, twoSeconds + 4 * AUDIO_BYTES_PER_FRAME));
+}
+
+TEST_F(AudioLayer, ConvertsBetweenBytesAndSeconds) {
+  uint32_t s = open("tone1s.mp3");
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(audio_channel_seconds_to_bytes(s, 60.0), 60LL * kRate * AUDIO_BYTES_PER_FRAME);
+  EXPECT_EQ(audio_channel_bytes_to_seconds(s, 60LL * kRate * AUDIO_BYTES_PER_FRAME), 60.0);
+  EXPECT_EQ(audio_channel_bytes_to_seconds(s, kRate / 2 * AUDIO_BYTES_PER_FRAME), 0.5);
+  // Whole frames, rounded down.
+  EXPECT_EQ(audio_channel_seconds_to_bytes(s, 1.5 / kRate), 1 * AUDIO_BYTES_PER_FRAME);
+}
+
+// The silent output consumes the stream in real time: the position follows
+// the clock, never steps back, and the stream stops once its end is heard.
+TEST_F(AudioLayer, SilentOutputPlaysInRealTimeToTheEnd) {
+  uint32_t s = open("tone1s.mp3");
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_STOPPED);
+  ASSERT_TRUE(audio_start());
+  ASSERT_TRUE(audio_channel_play(s, 0));
+  double start = nowSeconds();
+  double previous = 0.0, atHalf = -1.0;
+  int backwards = 0;
+  while (audio_channel_is_active(s) == AUDIO_ACTIVE_PLAYING && nowSeconds() - start < 5.0) {
+    double position = positionSeconds(s);
+    if (position < previous) backwards++;
+    if (atHalf < 0 && nowSeconds() - start >= 0.5) atHalf = position;
+    previous = position;
+    usleep(1000);
+  }
+  double elapsed = nowSeconds() - start;
+  EXPECT_EQ(backwards, 0);
+  EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_STOPPED);
+  EXPECT_EQ(positionSeconds(s), 1.0);  // the end, exactly
+  // One output buffer of latency, plus scheduling slack.
+  EXPECT_GE(elapsed, 1.0);
+  EXPECT_LT(elapsed, 1.5);
+  EXPECT_NEAR(atHalf, 0.5, 0.1);
+}
+
+TEST_F(AudioLayer, PauseHoldsThePositionAndPlayContinuesFromIt) {
+  uint32_t s = open("tone3s.mp3");
+  ASSERT_NE(s, 0u);
+  ASSERT_TRUE(audio_channel_play(s, 0));
+  usleep(300000);
+  ASSERT_TRUE(audio_channel_pause(s));
+  EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_PAUSED);
+  int64_t held = audio_channel_get_position(s);
+  EXPECT_GT(held, 0);
+  usleep(200000);
+  EXPECT_EQ(audio_channel_get_position(s), held);
+  ASSERT_TRUE(audio_channel_play(s, 0));
+  EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_PLAYING);
+  usleep(200000);
+  int64_t later = audio_channel_get_position(s);
+  EXPECT_GT(later, held);
+  EXPECT_LT(later, held + audio_channel_seconds_to_bytes(s, 0.5));
+}
+
+TEST_F(AudioLayer, SetPositionMovesAPlayingStream) {
+  uint32_t s = open("tone3s.mp3");
+  ASSERT_NE(s, 0u);
+  ASSERT_TRUE(audio_channel_play(s, 0));
+  usleep(100000);
+  ASSERT_TRUE(audio_channel_set_position(s, audio_channel_seconds_to_bytes(s, 2.5)));
+  EXPECT_GE(positionSeconds(s), 2.5);
+  usleep(200000);
+  EXPECT_NEAR(positionSeconds(s), 2.7, 0.1);
+  // Played to the end it stops; a restart plays it from the start again.
+  usleep(600000);
+  EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_STOPPED);
+  ASSERT_TRUE(audio_channel_play(s, 1));
+  EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_PLAYING);
+  EXPECT_LT(positionSeconds(s), 0.1);
+}
+
+TEST_F(AudioLayer, FftFindsTheTone) {
+  uint32_t s = open("tone3s.mp3");  // 1000 Hz, peak 0.5
+  ASSERT_NE(s, 0u);
+  ASSERT_TRUE(audio_channel_play(s, 0));
+  usleep(400000);
+  std::vector<float> bins(512);
+  ASSERT_EQ(audio_channel_get_data(s, bins.data(), AUDIO_DATA_FFT1024), 512 * sizeof(float));
+  int peak = (int)(std::max_element(bins.begin(), bins.end()) - bins.begin());
+  EXPECT_EQ(peak, (int)std::lround(1000.0 * 1024 / kRate));
+  // 1000 Hz falls between bins: the Hann window loses up to 15% there.
+  EXPECT_NEAR(bins[peak], 0.5, 0.1);
+  EXPECT_LT(bins[200], 0.01f);
+
+  EXPECT_EQ(audio_channel_get_data(s, bins.data(), 1024), (uint32_t)AUDIO_FAIL);
+  EXPECT_EQ(audio_error_code(), AUDIO_ERROR_ILLPARAM);
+}
+
+TEST_F(AudioLayer, RefusesUnknownHandlesAndSecondInit) {
+  uint32_t s = open("tone1s.mp3");
+  ASSERT_NE(s, 0u);
+  ASSERT_TRUE(audio_stream_free(s));
+  EXPECT_FALSE(audio_channel_play(s, 0));
+  EXPECT_EQ(audio_error_code(), AUDIO_ERROR_HANDLE);
+  EXPECT_EQ(audio_channel_get_position(s), -1);
+  uint32_t again = open("tone1s.mp3");  // the same slot, a new handle
+  EXPECT_NE(again, s);
+  EXPECT_FALSE(audio_channel_play(s, 0));
+  EXPECT_FALSE(audio_init(AUDIO_DEVICE_SILENT, kRate));
+  EXPECT_EQ(audio_error_code(), AUDIO_ERROR_ALREADY);
+}
+
+TEST(AudioLayerOutput, NeedsInitFirst) {
+  EXPECT_EQ(audio_stream_create_file("/dev/null", 0), 0u);
+  EXPECT_EQ(audio_error_code(), AUDIO_ERROR_INIT);
+  EXPECT_FALSE(audio_start());
+}
+
+// Whatever output the system has (none here), opening, playing and closing
+// it writes nothing to standard output or standard error.
+TEST(AudioLayerOutput, DefaultOutputPrintsNothing) {
+  std::string dir = soundfile_temp_dir();
+  ASSERT_TRUE(soundfile_make_tone(dir + "/short.mp3", 0.2));
+  EXPECT_EXIT(
+      {
+        fflush(stdout);  // gtest's own lines go to the real output
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        audio_init(AUDIO_DEVICE_DEFAULT, kRate);
+        uint32_t s = audio_stream_create_file((dir + "/short.mp3").c_str(), 0);
+        audio_start();
+        audio_channel_play(s, 0);
+        while (audio_channel_is_active(s) == AUDIO_ACTIVE_PLAYING) usleep(10000);
+        audio_free();
+        exit(s ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), testing::Eq(""));
+  soundfile_remove_dir(dir);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The music driver: rows from the play position with their two roundings to
+// float, the track cache of getValue, the end of the music, the control
+// callbacks, and its fatal messages.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kestrum1.0/BassSync.h"
+#include "kestrum1.0/Kestrum.h"
+#include "platform/audio.h"
+#include "sound_files.h"
+#include "sync/device.h"
+
+using namespace KestrumSpace;
+
+namespace {
+
+const float kBpm = 175.0f;
+
+// A track file: 8-byte count, then row, value, interpolation per key.
+std::string trackFile(std::initializer_list<sync_key> keys) {
+  std::string bytes(8, '\0');
+  bytes[0] = (char)keys.size();
+  for (const sync_key& k : keys) {
+    bytes.append((const char*)&k.row, 4);
+    bytes.append((const char*)&k.value, 4);
+    bytes += (char)k.interpolation;
+  }
+  return bytes;
+}
+
+// Each test runs in <tmp>/bin, so that "../data/" is <tmp>/data.
+class MusicDriver : public testing::Test {
+ protected:
+  static std::string root;
+  std::string cwd;
+  BassSync* music = nullptr;
+
+  static void SetUpTestSuite() {
+    root = soundfile_temp_dir();
+    ASSERT_FALSE(root.empty());
+    ASSERT_EQ(mkdir((root + "/bin").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root + "/data").c_str(), 0755), 0);
+    ASSERT_TRUE(soundfile_make_tone(root + "/data/long.mp3", 61.0, 44100, 1));
+    ASSERT_TRUE(soundfile_make_tone(root + "/data/half.mp3", 0.5));
+    ASSERT_TRUE(soundfile_write(root + "/data/text.mp3", "no audio here\n"));
+  }
+  static void TearDownTestSuite() { soundfile_remove_dir(root); }
+
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    cwd = here;
+    ASSERT_EQ(chdir((root + "/bin").c_str()), 0);
+    Kestrum::getInstance()->m_quit = false;
+    music = new BassSync();
+  }
+  void TearDown() override {
+    if (music->m_pTimer) music->close();
+    delete music;
+    chdir(cwd.c_str());
+  }
+
+  void writeData(const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(soundfile_write(root + "/data/" + name, bytes));
+  }
+};
+
+std::string MusicDriver::root;
+
+TEST_F(MusicDriver, InitOpensTheStreamStoppedWithTheRowRate) {
+  music->init("half.mp3", kBpm);
+  ASSERT_NE(music->m_pTimer, nullptr);
+  ASSERT_NE(music->m_pSync, nullptr);
+  EXPECT_EQ(music->m_pTimer->m_rowsPerSecond, 175.0 / 60.0 * 8.0);
+  EXPECT_STREQ(music->m_pSync->device->path_prefix, "../data/sync");
+  EXPECT_EQ(music->m_pSync->pause, &Sync::xpause);
+  EXPECT_EQ(music->m_pSync->set_row, &Sync::xset_row);
+  EXPECT_EQ(music->m_pSync->is_playing, &Sync::xis_playing);
+  EXPECT_EQ(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_STOPPED);
+  EXPECT_TRUE(music->m_trackCache.empty());
+}
+
+// The position in seconds is rounded to float, the row again: at 1.0 s the
+// row is 70/3 as a float, not the double nearest to 70/3.
+TEST_F(MusicDriver, RowsCarryBothRoundingsToFloat) {
+  music->init("long.mp3", kBpm);
+  const struct {
+    double seconds;
+    double row;
+  } cases[] = {
+      {60.0, 1400.0},
+      {0.5, (double)(float)(35.0 / 3.0)},
+      {1.0, (double)(float)(70.0 / 3.0)},
+      {0.0, 0.0},
+  };
+  uint32_t stream = music->m_pTimer->m_stream;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    ASSERT_TRUE(audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, c.seconds)));
+    EXPECT_EQ(music->getRow(), c.row);
+  }
+  audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, 1.0));
+  EXPECT_NE(music->getRow(), 70.0 / 3.0);
+}
+
+// setRow goes through the timer: seconds = row / rate, rounded to float.
+TEST_F(MusicDriver, SetRowMovesTheMusic) {
+  music->init("long.mp3", kBpm);
+  const double rows[] = {1400.0, 35.0 / 3.0, 700.0, 0.0};
+  for (double row : rows) {
+    SCOPED_TRACE(row);
+    music->setRow(row);
+    EXPECT_EQ(music->getRow(), (double)(float)row);
+  }
+  Sync::xset_row(music->m_pTimer, 1400);
+  EXPECT_EQ(music->getRow(), 1400.0);
+}
+
+TEST_F(MusicDriver, ControlCallbacksPauseAndPlay) {
+  music->init("long.mp3", kBpm);
+  music->startPlaying();
+  EXPECT_EQ(Sync::xis_playing(music->m_pTimer), 1);
+  Sync::xpause(music->m_pTimer, 1);
+  EXPECT_EQ(Sync::xis_playing(music->m_pTimer), 0);
+  EXPECT_EQ(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_PAUSED);
+  Sync::xpause(music->m_pTimer, 0);
+  EXPECT_EQ(Sync::xis_playing(music->m_pTimer), 1);
+}
+
+// Before startPlaying the stream is not playing: getRow raises the quit
+// flag and still answers the row.
+TEST_F(MusicDriver, GetRowOfAStoppedStreamRaisesQuit) {
+  music->init("long.mp3", kBpm);
+  music->setRow(1400.0);
+  EXPECT_EQ(music->getRow(), 1400.0);
+  EXPECT_TRUE(Kestrum::getInstance()->m_quit);
+}
+
+// Played to its end, the row keeps rising and getRow then raises the quit
+// flag with the row of the last frame heard.
+TEST_F(MusicDriver, EndOfMusicRaisesQuitWithTheLastRow) {
+  music->init("half.mp3", kBpm);
+  music->startPlaying();
+  double previous = 0.0, row = 0.0;
+  int frames = 0;
+  while (!Kestrum::getInstance()->m_quit && frames < 300) {
+    row = music->getRow();
+    EXPECT_GE(row, previous);
+    previous = row;
+    music->update();
+    frames++;
+    usleep(16667);
+  }
+  EXPECT_TRUE(Kestrum::getInstance()->m_quit);
+  EXPECT_EQ(row, (double)(float)(35.0 / 3.0));
+  EXPECT_GT(frames, 20);  // about 30 frames of 60 Hz in 0.5 s
+}
+
+int g_opens = 0;
+void* countingOpen(const char* path, const char* mode) {
+  g_opens++;
+  return sync_default_io.open(path, mode);
+}
+
+// One file lookup per distinct name, whatever pointer carries the name.
+TEST_F(MusicDriver, GetValueLooksEachNameUpOnce) {
+  writeData("sync_Camera:fov.track", trackFile({{0, 0.0f, SYNC_LINEAR}, {3, 1.0f, SYNC_HOLD}}));
+  music->init("half.mp3", kBpm);
+  sync_io_cb io = sync_default_io;
+  io.open = countingOpen;
+  sync_set_io_cb(music->m_pSync->device, &io);
+  g_opens = 0;
+
+  EXPECT_EQ(music->getValue("Camera:fov", 1.0), (float)(1.0 / 3.0));
+  char copy[] = "Camera:fov";
+  EXPECT_EQ(music->getValue(copy, 3.0), 1.0f);
+  EXPECT_EQ(music->getValue("Camera:fov", 1.5), 0.5f);
+  EXPECT_EQ(g_opens, 1);
+  EXPECT_EQ(music->m_trackCache.size(), 1u);
+
+  // A missing file reads 0.0 and is not looked for again.
+  EXPECT_EQ(music->getValue("nothing", 5.0), 0.0f);
+  writeData("sync_nothing.track", trackFile({{0, 7.0f, SYNC_HOLD}}));
+  EXPECT_EQ(music->getValue("nothing", 5.0), 0.0f);
+  EXPECT_EQ(g_opens, 2);
+  EXPECT_EQ(music->m_trackCache.size(), 2u);
+}
+
+struct FatalCase {
+  const char* label;
+  std::string trackFile;
+  std::string message;
+};
+
+class MusicDriverFatal : public MusicDriver,
+                         public testing::WithParamInterface<FatalCase> {};
+
+// Fatal messages go to standard output, exactly, with status 1.
+TEST_P(MusicDriverFatal, PrintsItsMessageAndExitsWithOne) {
+  EXPECT_EXIT(
+      {
+        fflush(stdout);  // gtest's own lines go to the real output
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        music->init(GetParam().trackFile, kBpm);
+        exit(0);
+      },
+      testing::ExitedWithCode(1), testing::Eq(GetParam().message));
+}
+
+// "../data/" and the name fill the 128-byte path buffer at 127 characters.
+const std::string kLongest(119, 'x');
+const std::string kTooLong(120, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MusicDriverFatal,
+    testing::Values(
+        FatalCase{"missing", "missing.mp3", "Failed to open ../data/missing.mp3\n"},
+        FatalCase{"undecodable", "text.mp3", "Failed to open ../data/text.mp3\n"},
+        FatalCase{"percent", "100%s.mp3", "Failed to open ../data/100%s.mp3\n"},
+        FatalCase{"longest", kLongest, "Failed to open ../data/" + kLongest + "\n"},
+        FatalCase{"tooLong", kTooLong,
+                  "Data path too long (more than 127 characters): ../data/" + kTooLong + "\n"}),
+    [](const testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
