@@ -9,8 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "always_assert.h"
+#include "kestrum1.0/BassSync.h"
+#include "platform/resource_dir.h"
+#include "platform/swap_interval.h"
 #include "kestrum1.0/Datafile.h"
 #include "kestrum1.0/Shader.h"
 
@@ -35,6 +39,89 @@ Kestrum* Kestrum::getInstance() {
   if (!m_pInstance) m_pInstance = new Kestrum();
   return m_pInstance;
 }
+
+// ---- start-up and shutdown ------------------------------------------------
+
+static void enterResourcesDirectory() {
+  char dir[1024];
+  if (!resdir_get(dir, sizeof dir)) Kestrum::Error("chdir erreur");
+  // A failed chdir shows up as the first loader's own "cannot open" error.
+  int ignored = chdir(dir);
+  (void)ignored;
+}
+
+// Full screen at the desktop's size; a screen that cannot be switched to
+// its own size ends the program without a word.
+static void openGameModeWindow() {
+  char mode[64];
+  snprintf(mode, sizeof mode, "%ix%i:32", glutGet(GLUT_SCREEN_WIDTH),
+           glutGet(GLUT_SCREEN_HEIGHT));
+  glutGameModeString(mode);
+  if (!glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) exit(1);
+  glutEnterGameMode();
+  glutSetCursor(GLUT_CURSOR_NONE);
+}
+
+void Kestrum::init(int argc, char** argv, void (*frameFunction)(double)) {
+  enterResourcesDirectory();
+  m_frameCallback = frameFunction;
+  int glutArgc = argc;
+  glutInit(&glutArgc, argv);
+  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
+  openGameModeWindow();
+  swapint_set(1);
+  glutDisplayFunc(kestrumGlutMainLoopCallback);
+  glutReshapeFunc(kestrumGlutResizeCallback);
+  glutKeyboardFunc(kestrumGlutKeyboardCallback);
+  m_width = glutGet(GLUT_WINDOW_WIDTH);
+  m_height = glutGet(GLUT_WINDOW_HEIGHT);
+  setBlendMode(BLEND_OFF);
+  setDepthMode(DEPTH_READ_WRITE);
+  setCullMode(CULL_BACK);
+}
+
+void Kestrum::initBassSync(std::string trackFile, float bpm) {
+  m_pBassSync = new BassSync();
+  m_pBassSync->init(trackFile, bpm);
+}
+
+void Kestrum::startPlaying() {
+  m_pBassSync->startPlaying();
+  glutMainLoop();
+}
+
+void Kestrum::close() {
+  m_pBassSync->close();
+  delete m_pBassSync;
+  exit(0);
+}
+
+// ---- frame loop ------------------------------------------------------------
+
+// A quit request is honoured before anything is drawn: after Esc no further
+// frame appears; when the music ends, the frame that noticed it was shown.
+void kestrumGlutMainLoopCallback() {
+  Kestrum* e = Kestrum::getInstance();
+  if (e->m_quit) e->close();
+  double row = e->m_pBassSync->getRow();
+  e->m_frameCallback(row);
+  glFlush();
+  glutSwapBuffers();
+  glutPostRedisplay();  // with the swap interval of 1 this paces the loop
+  e->m_pBassSync->update();
+}
+
+void kestrumGlutResizeCallback(int width, int height) {
+  Kestrum::getInstance()->setResolution(width, height);
+}
+
+void kestrumGlutKeyboardCallback(unsigned char key, int x, int y) {
+  (void)x;
+  (void)y;
+  if (key == 27) Kestrum::getInstance()->m_quit = true;
+}
+
+// ---- reporting -------------------------------------------------------------
 
 void Kestrum::Error(const char* format, ...) {
   char message[8000];
