@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "always_assert.h"
 
@@ -33,6 +34,20 @@ struct HashSlot {
 const int SLOTS_PER_ROW = 16;
 const int NO_SLOT = -666;
 
+// The working store of one load, sized by what the file can need (see
+// FileCounts) within the fixed capacities. The float lists start zeroed.
+struct WorkLists {
+  glm::vec3* temp_vlist_x;
+  glm::vec2* temp_tlist_x;
+  glm::vec3* temp_nlist_x;
+  glm::vec3* temp_vlist;
+  glm::vec2* temp_tlist;
+  glm::vec3* temp_nlist;
+  int* temp_flist;
+  int* orig_flist;
+  int* muthas;
+};
+
 struct LoaderState {
   // Row r holds the combinations met for group-relative position r.
   HashSlot hasataulu[MAX_VERTS][SLOTS_PER_ROW];
@@ -42,6 +57,8 @@ struct LoaderState {
   // the later ones as the previous face (or load) left them.
   int v1, v2, v3, t1, t2, t3, n1, n2, n3;
   int vv1, vv2, vv3;
+  // Allocated for one load and freed at its end.
+  WorkLists work;
 };
 
 LoaderState s_loader;
@@ -272,58 +289,79 @@ int new_vertex(int vi, int ti, int ni, glm::vec3* temp_vlist, glm::vec2* temp_tl
 
 // ---------------------------------------------------------------- loading
 
-// The working store of one load. The float lists start zeroed; calloc takes
-// them from fresh zero pages, so only what a model writes is ever touched.
-struct WorkLists {
-  glm::vec3* temp_vlist_x;
-  glm::vec2* temp_tlist_x;
-  glm::vec3* temp_nlist_x;
-  glm::vec3* temp_vlist;
-  glm::vec2* temp_tlist;
-  glm::vec3* temp_nlist;
-  int* temp_flist;
-  int* orig_flist;
-  int* muthas;
-};
-
 template <typename T>
 T* allocateList(size_t count, bool zeroed) {
   void* memory = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
-  if (!memory) std::abort();  // out of memory
+  if (!memory) throw std::bad_alloc();
   return static_cast<T*>(memory);
-}
-
-WorkLists allocateWorkLists() {
-  return WorkLists{allocateList<glm::vec3>(MAX_VERTS, true), allocateList<glm::vec2>(MAX_VERTS, true),
-                   allocateList<glm::vec3>(MAX_VERTS, true), allocateList<glm::vec3>(MAX_VERTS, true),
-                   allocateList<glm::vec2>(MAX_VERTS, true), allocateList<glm::vec3>(MAX_VERTS, true),
-                   allocateList<int>(size_t(MAX_FACES) * 3, false),
-                   allocateList<int>(size_t(MAX_FACES) * 3, false),
-                   allocateList<int>(size_t(MAX_FACES) * 2, false)};
 }
 
 void freeWorkLists(WorkLists& w) {
   void* lists[] = {w.temp_vlist_x, w.temp_tlist_x, w.temp_nlist_x, w.temp_vlist, w.temp_tlist,
                    w.temp_nlist,   w.temp_flist,   w.orig_flist,   w.muthas};
   for (void* list : lists) std::free(list);
+  w = WorkLists{};
 }
 
-int countGroups(const unsigned char* data, int size, ModelBuilder& builder) {
-  int groups = 0;
+// Line counts of the first pass. No group can hold more lines of a kind
+// than the file, nor more output vertices than three per face, so these
+// bound every list of the load as tightly as the capacities do.
+struct FileCounts {
+  int groups;
+  int positions, texCoords, normals, faces;
+};
+
+FileCounts countLines(const unsigned char* data, int size) {
+  FileCounts counts = {};
   int datapos = 0;
   ObjLine line;
   while (getline(data, &line, &datapos, size)) {
-    unsigned kind = lineTag(line);
-    if (kind == tag('g', ' ') || kind == tag('o', ' ')) groups++;
+    switch (lineTag(line)) {
+      case tag('g', ' '):
+      case tag('o', ' '): counts.groups++; break;
+      case tag('v', ' '): counts.positions++; break;
+      case tag('v', 't'): counts.texCoords++; break;
+      case tag('v', 'n'): counts.normals++; break;
+      case tag('f', ' '): counts.faces++; break;
+    }
   }
-  char text[64];
-  if (groups < 1) {
+  return counts;
+}
+
+int countGroups(const FileCounts& counts, ModelBuilder& builder) {
+  if (counts.groups < 1) {
     builder.log("\tNo groups found, assuming 1\n");
     return 1;
   }
-  std::snprintf(text, sizeof text, "\tFound %i groups\n", groups);
+  char text[64];
+  std::snprintf(text, sizeof text, "\tFound %i groups\n", counts.groups);
   builder.log(text);
-  return groups;
+  return counts.groups;
+}
+
+// Entries for `needed` items of a list of capacity `capacity`; at least one,
+// since a group without texture coordinates or normals reads entry 0.
+size_t entries(long long needed, int capacity) {
+  return size_t(needed < 1 ? 1 : needed < capacity ? needed : capacity);
+}
+
+// A load only finds lists still allocated when an earlier one was cut short
+// (a test harness resuming after an assertion); those are dropped first.
+WorkLists& allocateWorkLists(const FileCounts& counts) {
+  freeWorkLists(s_loader.work);
+  const size_t outputs = entries(3LL * counts.faces, MAX_VERTS);
+  const size_t faces = entries(counts.faces, MAX_FACES);
+  WorkLists& w = s_loader.work;
+  w.temp_vlist_x = allocateList<glm::vec3>(entries(counts.positions, MAX_VERTS), true);
+  w.temp_tlist_x = allocateList<glm::vec2>(entries(counts.texCoords, MAX_VERTS), true);
+  w.temp_nlist_x = allocateList<glm::vec3>(entries(counts.normals, MAX_VERTS), true);
+  w.temp_vlist = allocateList<glm::vec3>(outputs, true);
+  w.temp_tlist = allocateList<glm::vec2>(outputs, true);
+  w.temp_nlist = allocateList<glm::vec3>(outputs, true);
+  w.temp_flist = allocateList<int>(faces * 3, false);
+  w.orig_flist = allocateList<int>(faces * 3, false);
+  w.muthas = allocateList<int>(outputs * 2, false);
+  return w;
 }
 
 // Subtracts an index base with two's-complement wrap-around, as the index
@@ -337,9 +375,10 @@ int relative(int index, int base) {
 
 int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
   LoaderState& s = s_loader;
-  const int numgroups = countGroups(data, size, builder);
+  const FileCounts counts = countLines(data, size);
+  const int numgroups = countGroups(counts, builder);
 
-  WorkLists w = allocateWorkLists();
+  WorkLists& w = allocateWorkLists(counts);
   resetSlotTable();
   int muthapos = 0, vertexpos = 0;
   int vertexBase = 1, textureBase = 1, normalBase = 1;
