@@ -43,6 +43,7 @@ struct audio_stream_slot {
   int64_t decoded;        // next frame the decoder gives
   bool decoder_done;      // the decoder has no frame at or after `decoded`
   int64_t length;         // frames; the decoder's estimate without pre-scan
+  bool length_exact;      // pre-scanned: `length` is the true length
   int64_t fed;            // frames handed to the output, silence past the
                           // end included; `decoded` until the end
   // The clock: frame `anchor_frame` was heard at `anchor_ns`.
@@ -108,15 +109,25 @@ void audio_clock_observe(audio_stream_slot& s, int64_t now_ns) {
   s.anchored = true;
 }
 
-// The frame being heard now, fractional; never less than the last answer,
-// never past what the output has been given. Ends the stream when its last
-// frame has been heard. Caller holds the lock.
+// The stream's last frame, when it is known for sure.
+bool audio_known_end(const audio_stream_slot& s, int64_t* end) {
+  *end = s.decoder_done ? s.decoded : s.length;
+  return s.decoder_done || s.length_exact;
+}
+
+// The frame being heard now, fractional; never less than the last answer.
+// A device cannot play past what it has been given; the silent output has no
+// buffer to run dry, so its clock runs on while its thread is late, up to
+// the stream's end. Ends the stream when its last frame has been heard.
+// Caller holds the lock.
 double audio_heard_now(audio_stream_slot& s) {
   if (s.activity != AUDIO_ACTIVE_PLAYING || !s.anchored) return s.heard;
   double frame = s.anchor_frame + (audio_now_ns() - s.anchor_ns) * (g_audio.rate / 1e9);
-  frame = std::min(frame, (double)s.decoded);
+  int64_t end;
+  bool endKnown = audio_known_end(s, &end);
+  frame = std::min(frame, (double)(g_audio.device || !endKnown ? s.decoded : end));
   s.heard = std::max(s.heard, frame);
-  if (s.decoder_done && s.heard >= (double)s.decoded) s.activity = AUDIO_ACTIVE_STOPPED;
+  if (endKnown && s.heard >= (double)end) s.activity = AUDIO_ACTIVE_STOPPED;
   return s.heard;
 }
 
@@ -344,6 +355,7 @@ uint32_t audio_stream_create_file(const char* path, uint32_t flags) {
     s.handle = (++g_audio.serial << kSlotBits) | (uint32_t)(slot + 1);
     s.activity = AUDIO_ACTIVE_STOPPED;
     s.length = length;
+    s.length_exact = (flags & AUDIO_STREAM_PRESCAN) != 0;
     s.history.assign(kHistoryFrames, 0.0f);
     return audio_ok(s.handle);
   }
