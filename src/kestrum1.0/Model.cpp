@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -49,10 +50,17 @@ struct WorkLists {
 };
 
 struct LoaderState {
-  // Row r holds the combinations met for group-relative position r.
-  HashSlot hasataulu[MAX_VERTS][SLOTS_PER_ROW];
-  // Rows [0, dirtyRows) may hold claimed slots; resets clear only those.
-  int dirtyRows;
+  // The slot table (hasataulu): row r holds up to 16 slots, the
+  // combinations met for group-relative position r. Slot 0 of every row is
+  // kept in firstSlots and slots 1 to 15 in laterSlots, so a position met
+  // with one combination only touches 16 bytes, not a whole row.
+  HashSlot firstSlots[MAX_VERTS];
+  HashSlot laterSlots[MAX_VERTS][SLOTS_PER_ROW - 1];
+  // What a reset has to clear: slot 0 of rows [0, usedRows), and the later
+  // slots of the rows listed in splitRows[0, splitCount).
+  int usedRows;
+  int splitRows[MAX_VERTS];
+  int splitCount;
   // Corner indices of the last face. A face line that stops early leaves
   // the later ones as the previous face (or load) left them.
   int v1, v2, v3, t1, t2, t3, n1, n2, n3;
@@ -244,21 +252,33 @@ glm::vec3 scanVector(const ObjLine& line, const char* format) {
 // ---------------------------------------------------------------- slot table
 
 void resetSlotTable() {
-  std::memset(s_loader.hasataulu, 0, sizeof(s_loader.hasataulu[0]) * s_loader.dirtyRows);
-  s_loader.dirtyRows = 0;
+  LoaderState& s = s_loader;
+  std::memset(s.firstSlots, 0, sizeof(HashSlot) * s.usedRows);
+  for (int k = 0; k < s.splitCount; k++)
+    std::memset(s.laterSlots[s.splitRows[k]], 0, sizeof(s.laterSlots[0]));
+  s.usedRows = 0;
+  s.splitCount = 0;
+}
+
+HashSlot& slotOf(int row, int slot) {
+  return slot == 0 ? s_loader.firstSlots[row] : s_loader.laterSlots[row][slot - 1];
+}
+
+void noteClaimed(int row, int slot) {
+  LoaderState& s = s_loader;
+  if (slot == 0 && row >= s.usedRows) s.usedRows = row + 1;
+  if (slot == 1) s.splitRows[s.splitCount++] = row;
 }
 
 int hashcheck(int vi, int ti, int ni, int* vertexpos, int* muthas, int* muthapos) {
-  HashSlot* row = s_loader.hasataulu[vi];
   for (int slot = 0; slot < SLOTS_PER_ROW; slot++) {
-    HashSlot& entry = row[slot];
+    HashSlot& entry = slotOf(vi, slot);
     if (entry.pos == 0) {
       entry = HashSlot{vi + 1, ti, ni, *vertexpos};
-      if (slot == 0) {
-        if (vi >= s_loader.dirtyRows) s_loader.dirtyRows = vi + 1;
-      } else {
+      noteClaimed(vi, slot);
+      if (slot != 0) {
         muthas[*muthapos] = *vertexpos;
-        muthas[*muthapos + 1] = row[0].newind;
+        muthas[*muthapos + 1] = slotOf(vi, 0).newind;
         *muthapos += 2;
         ALWAYS_ASSERT((*muthapos) <= MAX_FACES * 2);
       }
@@ -303,29 +323,60 @@ void freeWorkLists(WorkLists& w) {
   w = WorkLists{};
 }
 
-// Line counts of the first pass. No group can hold more lines of a kind
-// than the file, nor more output vertices than three per face, so these
-// bound every list of the load as tightly as the capacities do.
+// Lines that start a group and the line kind each line leaves behind, for
+// both passes: a "v " line starts a group right after face lines; faces,
+// "vt" and "vn" lines always set the kind, a "v " line only when it starts
+// a group, other lines never.
+bool startsGroup(unsigned kind, LineKind previous) {
+  return kind == tag('v', ' ') && previous == KIND_FACE;
+}
+
+LineKind kindAfter(unsigned kind, LineKind previous) {
+  switch (kind) {
+    case tag('v', ' '): return previous == KIND_FACE ? KIND_VERTEX : previous;
+    case tag('v', 't'): return KIND_TEXTURE;
+    case tag('v', 'n'): return KIND_NORMAL;
+    case tag('f', ' '): return KIND_FACE;
+    default: return previous;
+  }
+}
+
+// What the first pass learns: the "g " and "o " lines, and the most lines of
+// each kind that one group holds. A group cannot use more than that, nor
+// more output vertices than three per face, so these bound every list of
+// the load as tightly as the capacities do.
 struct FileCounts {
   int groups;
   int positions, texCoords, normals, faces;
 };
 
+void keepLargest(FileCounts& most, const FileCounts& group) {
+  most.positions = std::max(most.positions, group.positions);
+  most.texCoords = std::max(most.texCoords, group.texCoords);
+  most.normals = std::max(most.normals, group.normals);
+  most.faces = std::max(most.faces, group.faces);
+}
+
 FileCounts countLines(const unsigned char* data, int size) {
-  FileCounts counts = {};
+  FileCounts most = {}, group = {};
+  LineKind previous = KIND_NONE;
   int datapos = 0;
   ObjLine line;
   while (getline(data, &line, &datapos, size)) {
-    switch (lineTag(line)) {
+    unsigned kind = lineTag(line);
+    if (startsGroup(kind, previous)) keepLargest(most, group), group = FileCounts{};
+    previous = kindAfter(kind, previous);
+    switch (kind) {
       case tag('g', ' '):
-      case tag('o', ' '): counts.groups++; break;
-      case tag('v', ' '): counts.positions++; break;
-      case tag('v', 't'): counts.texCoords++; break;
-      case tag('v', 'n'): counts.normals++; break;
-      case tag('f', ' '): counts.faces++; break;
+      case tag('o', ' '): most.groups++; break;
+      case tag('v', ' '): group.positions++; break;
+      case tag('v', 't'): group.texCoords++; break;
+      case tag('v', 'n'): group.normals++; break;
+      case tag('f', ' '): group.faces++; break;
     }
   }
-  return counts;
+  keepLargest(most, group);
+  return most;
 }
 
 int countGroups(const FileCounts& counts, ModelBuilder& builder) {
@@ -398,20 +449,23 @@ int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
   ObjLine line;
   while (getline(data, &line, &datapos, size)) {
     unsigned kind = lineTag(line);
+    if (startsGroup(kind, previous)) {
+      // The finished group becomes a mesh; indices of the next one count
+      // on from where its lines end.
+      handOffGroup();
+      textureBase += texturepos_x;
+      normalBase += normalpos_x;
+      vertexBase += vertexpos_x;
+      resetSlotTable();
+      muthapos = 0;
+      vertexpos = 0;
+      current_group++;
+      ALWAYS_ASSERT(current_group < numgroups);
+      vertexpos_x = texturepos_x = normalpos_x = facepos = orig_fpos = 0;
+    }
+    previous = kindAfter(kind, previous);
+
     if (kind == tag('v', ' ')) {
-      if (previous == KIND_FACE) {
-        handOffGroup();
-        textureBase += texturepos_x;
-        normalBase += normalpos_x;
-        vertexBase += vertexpos_x;
-        resetSlotTable();
-        muthapos = 0;
-        vertexpos = 0;
-        current_group++;
-        ALWAYS_ASSERT(current_group < numgroups);
-        vertexpos_x = texturepos_x = normalpos_x = facepos = orig_fpos = 0;
-        previous = KIND_VERTEX;
-      }
       w.temp_vlist_x[vertexpos_x] = scanVector(line, "v %f %f %f");
       vertexpos_x++;
       ALWAYS_ASSERT(vertexpos_x < MAX_VERTS);
@@ -420,12 +474,10 @@ int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
       w.temp_tlist_x[texturepos_x] = glm::vec2(read.x, read.y);
       texturepos_x++;
       ALWAYS_ASSERT(texturepos_x < MAX_VERTS);
-      previous = KIND_TEXTURE;
     } else if (kind == tag('v', 'n')) {
       w.temp_nlist_x[normalpos_x] = scanVector(line, "vn %f %f %f");
       normalpos_x++;
       ALWAYS_ASSERT(normalpos_x < MAX_VERTS);
-      previous = KIND_NORMAL;
     } else if (kind == tag('f', ' ')) {
       int &v1 = s.v1, &v2 = s.v2, &v3 = s.v3, &t1 = s.t1, &t2 = s.t2, &t3 = s.t3;
       int &n1 = s.n1, &n2 = s.n2, &n3 = s.n3, &vv1 = s.vv1, &vv2 = s.vv2, &vv3 = s.vv3;
@@ -473,8 +525,7 @@ int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
       ALWAYS_ASSERT(orig_fpos >= 0 && orig_fpos < MAX_FACES);
 
       // First copies of the three positions in this group.
-      int i1 = s.hasataulu[v1][0].newind, i2 = s.hasataulu[v2][0].newind,
-          i3 = s.hasataulu[v3][0].newind;
+      int i1 = s.firstSlots[v1].newind, i2 = s.firstSlots[v2].newind, i3 = s.firstSlots[v3].newind;
       ALWAYS_ASSERT(i1 >= 0 && i2 >= 0 && i3 >= 0);
       ALWAYS_ASSERT(i1 < MAX_FACES && i2 < MAX_FACES && i3 < MAX_FACES);
 
@@ -485,7 +536,6 @@ int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
       facepos++;
       orig_fpos++;
       ALWAYS_ASSERT(facepos < MAX_FACES);
-      previous = KIND_FACE;
     }
   }
 

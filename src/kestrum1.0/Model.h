@@ -66,6 +66,18 @@ class ModelBuilder {
 // order. Returns the group count: the number of "g " and "o " lines, at least 1.
 int loadModel(const unsigned char* data, int size, ModelBuilder& builder);
 
+// Builds one GL Mesh per group onto a list and logs through the engine; the
+// builder Model uses, also usable on bytes read some other way.
+class MeshListBuilder : public ModelBuilder {
+ public:
+  explicit MeshListBuilder(std::vector<Mesh*>* meshes) : m_meshes(meshes) {}
+  void log(const char* text) override;
+  void addMesh(const MeshSource& group) override;
+
+ private:
+  std::vector<Mesh*>* m_meshes;
+};
+
 class Model {
  public:
   explicit Model(std::string name);

@@ -7,23 +7,12 @@
 
 namespace KestrumSpace {
 
-namespace {
+void MeshListBuilder::log(const char* text) { Kestrum::Log("%s", text); }
 
-// Builds one GL mesh per group and logs through the engine.
-class GLMeshBuilder : public ModelBuilder {
- public:
-  explicit GLMeshBuilder(std::vector<Mesh*>* meshes) : m_meshes(meshes) {}
-  void log(const char* text) override { Kestrum::Log("%s", text); }
-  void addMesh(const MeshSource& g) override {
-    m_meshes->push_back(new Mesh(g.positions, g.texCoords, g.normals, g.triangles, g.vertexCount,
-                                 g.triangleCount, g.firstCopyTriangles, g.links, g.linkCount));
-  }
-
- private:
-  std::vector<Mesh*>* m_meshes;
-};
-
-}  // namespace
+void MeshListBuilder::addMesh(const MeshSource& g) {
+  m_meshes->push_back(new Mesh(g.positions, g.texCoords, g.normals, g.triangles, g.vertexCount,
+                               g.triangleCount, g.firstCopyTriangles, g.links, g.linkCount));
+}
 
 Model::Model(std::string name) : m_groupCount(0), m_pDatafile(nullptr) { loadModel(name); }
 
@@ -34,7 +23,7 @@ Model::~Model() {
 
 void Model::loadModel(std::string name) {
   m_pDatafile = new Datafile(name);
-  GLMeshBuilder builder(&m_meshes);
+  MeshListBuilder builder(&m_meshes);
   m_groupCount = KestrumSpace::loadModel(reinterpret_cast<const unsigned char*>(m_pDatafile->m_data),
                                          m_pDatafile->m_size, builder);
 }

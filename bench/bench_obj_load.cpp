@@ -1,0 +1,252 @@
+// bench_obj_load - OBJ loading speed and memory against tinyobjloader and
+// assimp, measured in the same run on files generated here.
+//
+//     build/bin/bench_obj_load [--quick]
+//
+// Files: one group of about 1,000,000 triangles with "vt" and "vn", and
+// 1,000 small groups. Each loader runs in a child process of its own, three
+// times; the best time counts (file read included for every loader) and the
+// child's peak resident memory is reported. Ours is timed as parse and mesh
+// build (arrays, normals), and again with the meshes' GL upload on an
+// off-screen context. assimp runs with no post-processing steps, its
+// fastest path. Last, objinfo loads 50,000 triangles in 5 groups as its own
+// process, for the whole program's peak memory.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <GL/gl.h>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <tiny_obj_loader.h>
+#include <vector>
+
+#include "kestrum1.0/Mesh.h"
+#include "kestrum1.0/Model.h"
+#include "platform/gl_offscreen.h"
+
+using namespace KestrumSpace;
+
+namespace {
+
+// ------------------------------------------------------------ input files
+
+// A (cellsX x cellsY) grid of quads as two triangles each, at z = height.
+// With `full` every position has its own "vt" and "vn" and faces use v/t/n.
+void writeGrid(FILE* out, int cellsX, int cellsY, float height, bool full, int firstIndex) {
+  const int columns = cellsX + 1;
+  for (int y = 0; y <= cellsY; y++)
+    for (int x = 0; x <= cellsX; x++)
+      std::fprintf(out, "v %.6f %.6f %.6f\n", x * 0.01f, y * 0.01f, height + 0.001f * ((x * y) % 7));
+  if (full) {
+    for (int y = 0; y <= cellsY; y++)
+      for (int x = 0; x <= cellsX; x++)
+        std::fprintf(out, "vt %.6f %.6f\n", float(x) / cellsX, float(y) / cellsY);
+    for (int y = 0; y <= cellsY; y++)
+      for (int x = 0; x <= cellsX; x++) std::fprintf(out, "vn %.6f %.6f %.6f\n", 0.0, 0.0, 1.0);
+  }
+  for (int y = 0; y < cellsY; y++) {
+    for (int x = 0; x < cellsX; x++) {
+      int a = firstIndex + y * columns + x, b = a + 1, c = a + columns + 1, d = a + columns;
+      if (full) {
+        std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c);
+        std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, c, c, c, d, d, d);
+      } else {
+        std::fprintf(out, "f %d %d %d\nf %d %d %d\n", a, b, c, a, c, d);
+      }
+    }
+  }
+}
+
+void writeModel(const std::string& path, int groups, int cellsX, int cellsY, bool full) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) std::perror(path.c_str()), std::exit(1);
+  const int positionsPerGroup = (cellsX + 1) * (cellsY + 1);
+  for (int g = 0; g < groups; g++) {
+    if (groups > 1) std::fprintf(out, "g part%d\n", g);
+    writeGrid(out, cellsX, cellsY, float(g), full, 1 + g * positionsPerGroup);
+  }
+  std::fclose(out);
+}
+
+// ------------------------------------------------------------ loaders
+
+std::vector<unsigned char> readWhole(const std::string& path) {
+  FILE* in = std::fopen(path.c_str(), "rb");
+  std::fseek(in, 0, SEEK_END);
+  std::vector<unsigned char> bytes(static_cast<size_t>(std::ftell(in)));
+  std::fseek(in, 0, SEEK_SET);
+  if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) std::exit(1);
+  std::fclose(in);
+  return bytes;
+}
+
+struct GeometryBuilder : ModelBuilder {
+  std::vector<MeshGeometry*> meshes;
+  void log(const char*) override {}
+  void addMesh(const MeshSource& g) override {
+    meshes.push_back(new MeshGeometry(g.positions, g.texCoords, g.normals, g.triangles,
+                                      g.vertexCount, g.triangleCount, g.firstCopyTriangles,
+                                      g.links, g.linkCount));
+  }
+};
+
+// Each returns the triangle count it loaded, as a sanity figure.
+long loadOurs(const std::string& path) {
+  std::vector<unsigned char> bytes = readWhole(path);
+  GeometryBuilder builder;
+  loadModel(bytes.data(), int(bytes.size()), builder);
+  long triangles = 0;
+  for (MeshGeometry* mesh : builder.meshes) triangles += mesh->m_triangleCount, delete mesh;
+  return triangles;
+}
+
+long loadOursWithUpload(const std::string& path) {
+  std::vector<unsigned char> bytes = readWhole(path);
+  std::vector<Mesh*> meshes;
+  MeshListBuilder builder(&meshes);
+  loadModel(bytes.data(), int(bytes.size()), builder);
+  glFinish();
+  long triangles = 0;
+  for (Mesh* mesh : meshes) triangles += mesh->m_triangleCount, delete mesh;
+  return triangles;
+}
+
+long loadTinyobj(const std::string& path) {
+  tinyobj::attrib_t attrib;
+  std::vector<tinyobj::shape_t> shapes;
+  std::vector<tinyobj::material_t> materials;
+  std::string warn, err;
+  if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str())) std::exit(1);
+  long triangles = 0;
+  for (const auto& shape : shapes) triangles += long(shape.mesh.num_face_vertices.size());
+  return triangles;
+}
+
+long loadAssimp(const std::string& path) {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(path, 0);
+  if (!scene) std::exit(1);
+  long triangles = 0;
+  for (unsigned m = 0; m < scene->mNumMeshes; m++) triangles += scene->mMeshes[m]->mNumFaces;
+  return triangles;
+}
+
+// ------------------------------------------------------------ measuring
+
+struct Figures {
+  double seconds;
+  long triangles;
+  long peakKb;
+};
+
+// Runs load `repeats` times in a child process; the best time and the
+// child's peak resident memory.
+Figures measure(const std::function<long()>& load, int repeats, bool needsGL) {
+  int channel[2];
+  if (pipe(channel) != 0) std::exit(1);
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    GlOffscreen* gl = needsGL ? gloff_create(16, 16, nullptr) : nullptr;
+    if (needsGL && !gl) _exit(3);
+    Figures best = {1e30, 0, 0};
+    for (int r = 0; r < repeats; r++) {
+      auto start = std::chrono::steady_clock::now();
+      best.triangles = load();
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      if (took.count() < best.seconds) best.seconds = took.count();
+    }
+    if (write(channel[1], &best, sizeof best) != sizeof best) _exit(1);
+    _exit(0);
+  }
+  close(channel[1]);
+  Figures result = {-1, 0, 0};
+  if (read(channel[0], &result, sizeof result) != sizeof result) result.seconds = -1;
+  close(channel[0]);
+  int status = 0;
+  struct rusage usage;
+  wait4(child, &status, 0, &usage);
+  result.peakKb = usage.ru_maxrss;
+  return result;
+}
+
+// Peak resident memory of a whole program run, in kB; -1 when it failed.
+long programPeakKb(const std::string& program, const std::string& argument) {
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(1);
+    execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  wait4(child, &status, 0, &usage);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+void printRow(const char* loader, const Figures& f, double ours) {
+  std::printf("  %-26s %9.3f s  %9ld triangles  peak %7.1f MB", loader, f.seconds, f.triangles,
+              f.peakKb / 1024.0);
+  if (ours > 0 && f.seconds > 0) std::printf("  %6.2fx ours", f.seconds / ours);
+  std::printf("\n");
+}
+
+void compare(const char* title, const std::string& path, int repeats) {
+  std::printf("%s (%.1f MB)\n", title, readWhole(path).size() / 1e6);
+  Figures ours = measure([&] { return loadOurs(path); }, repeats, false);
+  Figures upload = measure([&] { return loadOursWithUpload(path); }, repeats, true);
+  Figures tiny = measure([&] { return loadTinyobj(path); }, repeats, false);
+  Figures assimp = measure([&] { return loadAssimp(path); }, repeats, false);
+  printRow("ours (parse + meshes)", ours, 0);
+  if (upload.seconds >= 0) {
+    printRow("ours + GL upload", upload, 0);
+    std::printf("  %-26s %9.3f s\n", "  GL upload alone", upload.seconds - ours.seconds);
+  } else {
+    std::printf("  ours + GL upload: no off-screen GL context here\n");
+  }
+  printRow("tinyobjloader", tiny, ours.seconds);
+  printRow("assimp (no post-processing)", assimp, ours.seconds);
+  std::printf("  goal faster than both peers: %s\n",
+              ours.seconds < tiny.seconds && ours.seconds < assimp.seconds ? "met" : "NOT met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const int repeats = quick ? 1 : 3;
+  char dir[] = "/tmp/bench_obj_XXXXXX";
+  if (!mkdtemp(dir)) std::exit(1);
+  const std::string big = std::string(dir) + "/one_group.obj";
+  const std::string many = std::string(dir) + "/many_groups.obj";
+  const std::string small = std::string(dir) + "/objinfo_50k.obj";
+
+  // 1000 x 500 cells: 1,000,000 triangles; 1000 groups of 10 x 10 cells.
+  writeModel(big, 1, quick ? 100 : 1000, 500, true);
+  writeModel(many, 1000, 10, 10, true);
+  writeModel(small, 5, 100, 50, false);
+
+  compare("One group, ~1,000,000 triangles, vt and vn", big, repeats);
+  compare("1,000 groups of 200 triangles, vt and vn", many, repeats);
+
+  long objinfoKb = programPeakKb(OBJINFO_PATH, small);
+  const double fixedMb = (sizeof(int) * 4.0 * MAX_VERTS * 16 + 4 * 12.0 * MAX_VERTS +
+                          2 * 8.0 * MAX_VERTS + 2 * 12.0 * MAX_FACES + 8.0 * MAX_FACES) /
+                         (1024 * 1024);
+  std::printf("objinfo, 50,000 triangles in 5 groups: peak %.1f MB for the whole process "
+              "(goal below 100 MB; all fixed storage touched would be %.0f MB): %s\n",
+              objinfoKb / 1024.0, fixedMb, objinfoKb > 0 && objinfoKb < 100 * 1024 ? "met" : "NOT met");
+
+  std::remove(big.c_str());
+  std::remove(many.c_str());
+  std::remove(small.c_str());
+  rmdir(dir);
+  return 0;
+}
