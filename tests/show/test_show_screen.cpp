@@ -1,0 +1,301 @@
+// test_show_screen.cpp - the show program itself on a 1920x1200 headless
+// screen: letterbox, spiral, figures, title and end screens, strobe,
+// fade-out, the lasting alpha test and a failing set-up, checked on
+// screenshots. The fixture (fixture/data, see make-fixture.py) paints plain
+// colours: the spiral u_col1 left and u_col2 right, the cake yellow, the
+// groom's head red, the bride's blue, the end screen green, the title white
+// in three bands of alpha 25, 27 and 255, the fade-out grey 128.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "show_screen.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1920, kScreenHeight = 1200;
+// 16:9 in 1920x1200: GL's viewport (0, 59, 1920, 1080), 61 rows of bar on top.
+const Viewport kViewport{0, 61, 1920, 1080};
+
+const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0},
+    kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0};
+
+// What one pixel, or every pixel of a rectangle, should show.
+struct Expect {
+  std::string what;
+  int x, y, width, height;
+  Rgb colour;
+  int tolerance;
+};
+
+Expect pixel(std::string what, int x, int y, Rgb colour, int tolerance = 3) {
+  return Expect{std::move(what), x, y, 1, 1, colour, tolerance};
+}
+
+Expect pixel(std::string what, ScreenPoint p, Rgb colour, int tolerance = 3) {
+  return pixel(std::move(what), p.x, p.y, colour, tolerance);
+}
+
+Expect rect(std::string what, int x, int y, int w, int h, Rgb colour) {
+  return Expect{std::move(what), x, y, w, h, colour, 3};
+}
+
+// Every mismatch, with the first wrong pixel of each expectation.
+std::vector<std::string> mismatches(const Screenshot& shot,
+                                    const std::vector<Expect>& expects) {
+  std::vector<std::string> wrong;
+  for (const Expect& e : expects) {
+    for (int y = e.y; y < e.y + e.height && wrong.size() < 100; ++y)
+      for (int x = e.x; x < e.x + e.width; ++x) {
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) {
+          wrong.push_back(e.what + " is off the screen");
+          y = e.y + e.height;
+          break;
+        }
+        Rgb got = shot.at(x, y);
+        if (!near(got, e.colour, e.tolerance)) {
+          wrong.push_back(e.what + " at (" + std::to_string(x) + ", " +
+                          std::to_string(y) + "): " + describe(got) +
+                          ", expected " + describe(e.colour));
+          y = e.y + e.height;  // one report per expectation
+          break;
+        }
+      }
+  }
+  return wrong;
+}
+
+// Tracks of a scene seen from +z at the couple's height: eye (0, 10.7, 12)
+// looking straight along -z, field of view 60, scene scale 1.
+const ViewCamera kFrontCamera{{0, 10.7f, 12}, {0, 10.7f, 0}, 60};
+
+std::map<std::string, float> frontCameraTracks() {
+  return {{"Camera:dist", 12},     {"Camera:offset.y", 10.7f},
+          {"Camera:tgt.y", 10.7f}, {"Camera:fov", 60},
+          {"3dscale", 1}};
+}
+
+// The camera looks away from the scene (target at z = 40, behind it is
+// everything): only the background and the 2-D layers show.
+std::map<std::string, float> emptyViewTracks() {
+  auto tracks = frontCameraTracks();
+  tracks["Camera:tgt.z"] = 40;
+  return tracks;
+}
+
+void setBackground(std::map<std::string, float>& tracks, Rgb left, Rgb right) {
+  tracks["spiral:r1"] = left.r / 255.0f;
+  tracks["spiral:g1"] = left.g / 255.0f;
+  tracks["spiral:b1"] = left.b / 255.0f;
+  tracks["spiral:r2"] = right.r / 255.0f;
+  tracks["spiral:g2"] = right.g / 255.0f;
+  tracks["spiral:b2"] = right.b / 255.0f;
+}
+
+class ShowScreen : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_screen = new HeadlessScreen(kScreenWidth, kScreenHeight);
+  }
+  static void TearDownTestSuite() {
+    delete s_screen;
+    s_screen = nullptr;
+  }
+
+  // Runs the show with the tracks until a screenshot meets every
+  // expectation, and reports what was wrong on the last one if none did.
+  // Every run must end with status 0, by Esc or at the end of the music.
+  void expectPicture(const std::map<std::string, float>& tracks,
+                     const std::vector<Expect>& expects,
+                     const std::string& label, ShowEnd end = END_WITH_ESC) {
+    ShowTree tree;
+    for (const auto& [name, value] : tracks) tree.setTrack(name, value);
+    ShowRun run = runShow(
+        tree, *s_screen,
+        [&](const Screenshot& shot) { return mismatches(shot, expects).empty(); },
+        end);
+    EXPECT_TRUE(run.sawPicture) << label;
+    if (!run.sawPicture) {
+      for (const std::string& m : mismatches(run.lastShot, expects))
+        ADD_FAILURE() << label << ": " << m;
+      std::string path = "show-failure-" + std::to_string(++s_failures) + ".ppm";
+      savePpm(run.lastShot, path);
+      ADD_FAILURE() << label << ": last screenshot in " << path;
+    }
+    EXPECT_EQ(0, run.exitStatus) << label << "; output: " << run.output;
+  }
+
+  static HeadlessScreen* s_screen;
+  static int s_failures;
+};
+
+HeadlessScreen* ShowScreen::s_screen = nullptr;
+int ShowScreen::s_failures = 0;
+
+// The viewport's top row is red left of the middle and blue from it on;
+// its edge columns are coloured all the way down; every bar pixel is black.
+// This run plays the music to its end, which ends the program with 0.
+TEST_F(ShowScreen, LetterboxBarsStayBlackAndTheSpiralFillsTheViewport) {
+  auto tracks = frontCameraTracks();
+  setBackground(tracks, kRed, kBlue);
+  const Viewport& v = kViewport;
+  int bottom = v.y + v.height;
+  expectPicture(tracks,
+                {rect("top bar", 0, 0, kScreenWidth, v.y, kBlack),
+                 rect("bottom bar", 0, bottom, kScreenWidth, kScreenHeight - bottom, kBlack),
+                 rect("top row, left half", 0, v.y, 960, 1, kRed),
+                 rect("top row, right half", 960, v.y, 960, 1, kBlue),
+                 rect("left column", 0, v.y, 1, v.height, kRed),
+                 rect("right column", kScreenWidth - 1, v.y, 1, v.height, kBlue)},
+                "letterbox", END_WITH_MUSIC);
+}
+
+// The rest pose (all joint tracks 0), side by side or facing: the scene
+// points of the figures, projected with the camera's values.
+TEST_F(ShowScreen, FiguresInTheRestPoseAppearWhereTheCameraPutsThem) {
+  const Rgb grey{128, 128, 128};
+  auto project = [](glm::vec3 p) { return ::project(kFrontCamera, p, kViewport); };
+
+  auto sideBySide = frontCameraTracks();
+  setBackground(sideBySide, grey, grey);
+  // Head centres one above the neck; lines checked at segment midpoints.
+  expectPicture(
+      sideBySide,
+      {pixel("groom's face", project({-1, 12.7f, 0}), kRed),
+       pixel("bride's face", project({1, 12.7f, 0}), kBlue),
+       pixel("groom's torso", project({-1, 10.95f, 0}), kBlack),
+       pixel("bride's torso", project({1, 10.95f, 0}), kWhite),
+       pixel("groom's left forearm", project({-2.5f, 11.7f, 0}), kBlack),
+       pixel("bride's right forearm", project({2.5f, 11.7f, 0}), kWhite),
+       pixel("groom's shins", project({-1, 8.3f, 0}), kBlack),
+       pixel("bride's shins", project({1, 8.3f, 0}), kWhite),
+       pixel("above the heads", project({0, 14.5f, 0}), grey),
+       pixel("the cake's front", project({0, 7, 4}), kYellow)},
+      "side by side, seen from the front");
+
+  // From behind, both heads are black silhouettes.
+  auto fromBehind = sideBySide;
+  fromBehind["Camera:angle"] = 1;  // eye at (0, 10.7, -12)
+  ViewCamera behind{{0, 10.7f, -12}, {0, 10.7f, 0}, 60};
+  expectPicture(fromBehind,
+                {pixel("back of the groom's head",
+                       ::project(behind, {-1, 12.7f, 0}, kViewport), kBlack),
+                 pixel("back of the bride's head",
+                       ::project(behind, {1, 12.7f, 0}, kViewport), kBlack),
+                 pixel("bride's torso", ::project(behind, {1, 10.95f, 0}, kViewport),
+                       kWhite)},
+                "side by side, seen from behind");
+
+  // Facing: the bride stands at z = 1.5, turned to the groom, so from the
+  // front the back of her head hides his face; her right hand is at x = -2.
+  auto facing = sideBySide;
+  facing["dance"] = 1;
+  expectPicture(facing,
+                {pixel("back of the bride's head", project({0, 12.7f, 1.5f}), kBlack),
+                 pixel("bride's torso", project({0, 10.95f, 1.5f}), kWhite),
+                 pixel("bride's right forearm", project({-1.5f, 11.7f, 1.5f}), kWhite)},
+                "facing");
+}
+
+// The title (num 1) or end screen (num 2) over a dark background; only the
+// title's opaque right band is checked here.
+TEST_F(ShowScreen, LeiskaNumChoosesTheScreenAndYposMovesIt) {
+  const Rgb dark{51, 51, 51};
+  const int right = 1600, left = 320, high = kViewport.y + 135,
+            low = kViewport.y + kViewport.height - 135;
+  struct Case {
+    float num, ypos;
+    Rgb highRight, lowRight, lowLeft;
+  };
+  const Case cases[] = {
+      {1.0f, 0, kWhite, kWhite, dark},   {1.9f, 0, kWhite, kWhite, dark},
+      {2.0f, 0, kGreen, kGreen, kGreen}, {2.5f, 0, kGreen, kGreen, kGreen},
+      {0.99f, 0, dark, dark, dark},      {3.0f, 0, dark, dark, dark},
+      {-1.0f, 0, dark, dark, dark},      {1.0f, 2, dark, dark, dark},
+      {1.0f, 1, kWhite, dark, dark},     {2.0f, -1, dark, kGreen, kGreen},
+  };
+  for (const Case& c : cases) {
+    auto tracks = emptyViewTracks();
+    setBackground(tracks, dark, dark);
+    tracks["leiska:num"] = c.num;
+    tracks["leiska:ypos"] = c.ypos;
+    std::string label = "num " + std::to_string(c.num) + ", ypos " + std::to_string(c.ypos);
+    expectPicture(tracks,
+                  {pixel("upper right", right, high, c.highRight),
+                   pixel("lower right", right, low, c.lowRight),
+                   pixel("lower left", left, low, c.lowLeft)},
+                  label);
+  }
+}
+
+// The figures turn the alpha test on; the title drawn after them loses its
+// texels of alpha 25/255 (0.098) and keeps those of 27/255 (0.106), which
+// blend about a tenth of white over the background.
+TEST_F(ShowScreen, OverlayTexelsOfAlphaTenthOrLessAreNotDrawn) {
+  const Rgb dark{51, 51, 51};
+  auto tracks = emptyViewTracks();
+  setBackground(tracks, dark, dark);
+  tracks["leiska:num"] = 1;
+  int middle = kViewport.y + kViewport.height / 2;
+  expectPicture(tracks,
+                {pixel("alpha 25 band", 320, middle, dark, 1),
+                 pixel("alpha 27 band", 960, middle, Rgb{73, 73, 73}, 2),
+                 pixel("opaque band", 1600, middle, kWhite)},
+                "title bands");
+}
+
+// Strobe 1 adds white over everything in the viewport, the figures and the
+// cake included; the bars stay black.
+TEST_F(ShowScreen, StrobeOfOneTurnsTheViewportWhite) {
+  auto tracks = frontCameraTracks();
+  setBackground(tracks, kRed, kBlue);
+  tracks["strobo"] = 1;
+  const Viewport& v = kViewport;
+  expectPicture(tracks,
+                {rect("viewport", v.x, v.y, v.width, v.height, kWhite),
+                 rect("top bar", 0, 0, kScreenWidth, v.y, kBlack),
+                 rect("bottom bar", 0, v.y + v.height, kScreenWidth,
+                      kScreenHeight - v.y - v.height, kBlack)},
+                "strobe 1");
+}
+
+// Fade-out f multiplies the square from (-f, -f) to (f, f) of the viewport
+// by the fade-out picture (grey 128): 0.5 halves the central half in each
+// direction, 1 the whole viewport.
+TEST_F(ShowScreen, FadeoutMultipliesOnlyTheCentralSquare) {
+  const Rgb light{204, 204, 204}, halved{102, 102, 102};
+  const Viewport& v = kViewport;
+  int left = v.x + v.width / 4, right = v.x + v.width * 3 / 4;
+  int top = v.y + v.height / 4, bottom = v.y + v.height * 3 / 4;
+  auto tracks = emptyViewTracks();
+  setBackground(tracks, light, light);
+
+  tracks["fadeout"] = 0.5f;
+  expectPicture(tracks,
+                {rect("central half", left + 2, top + 2, right - left - 4,
+                      bottom - top - 4, halved),
+                 rect("left of it", v.x, top, left - v.x - 2, bottom - top, light),
+                 rect("right of it", right + 2, top, v.x + v.width - right - 2,
+                      bottom - top, light),
+                 rect("above it", left, v.y, right - left, top - v.y - 2, light),
+                 rect("below it", left, bottom + 2, right - left,
+                      v.y + v.height - bottom - 2, light)},
+                "fadeout 0.5");
+
+  tracks["fadeout"] = 1;
+  expectPicture(tracks, {rect("viewport", v.x, v.y, v.width, v.height, halved)},
+                "fadeout 1");
+}
+
+TEST_F(ShowScreen, MissingFaceImageEndsTheSetUpWithItsMessage) {
+  ShowTree tree;
+  tree.removeDataFile("ruvo.png");
+  ShowRun run = runShow(tree, *s_screen, [](const Screenshot&) { return true; });
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ("Error opening file: ../data/ruvo.png\n", run.output);
+}
+
+}  // namespace
