@@ -254,16 +254,10 @@ TEST_F(RenderState, Quad2DIgnoresMatricesAndDepthAndMapsTextureCorners) {
   glTranslatef(5, 5, 5);
   glClearDepth(0.0);
   glClear(GL_DEPTH_BUFFER_BIT);
-  // A 2x2 texture, one colour per corner, nearest filter.
+  // A 2x2 texture, one colour per corner.
   const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255,     // bottom: red, green
                             0, 0, 255, 255, 255, 255, 255, 255};  // top: blue, white
-  GLuint tex;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glEnable(GL_TEXTURE_2D);
+  nearestTexture(2, 2, texels);
   e->quad2D(BLEND_OFF);
   EXPECT_EQ(pixelAt(0, 0), rgba(255, 0, 0));
   EXPECT_EQ(pixelAt(kWidth - 1, 0), rgba(0, 255, 0));
@@ -317,13 +311,7 @@ TEST_F(RenderState, DrawElementsTakesThreeComponentTexCoords) {
   e->clear(0, 0, 0);
   e->setCullMode(CULL_OFF);
   const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255};  // red | green
-  GLuint tex;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glEnable(GL_TEXTURE_2D);
+  nearestTexture(2, 1, texels);
   // (s, t, r) per vertex; s = 0.75 everywhere picks the green texel.
   float texCoords[4 * 3] = {0.75f, 0, 9, 0.75f, 0, 9, 0.75f, 1, 9, 0.75f, 1, 9};
   e->drawElements(GL_QUADS, g_vertices, nullptr, texCoords, nullptr, nullptr, 4);

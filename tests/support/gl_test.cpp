@@ -6,6 +6,18 @@
 #include <cstdlib>
 #include <vector>
 
+unsigned nearestTexture(int w, int h, const uint8_t* rgbaTexels) {
+  GLuint texture;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgbaTexels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  return texture;
+}
+
 void GlTest::SetUp() {
   const char* why = "";
   m_gl = gloff_create(kWidth, kHeight, &why);

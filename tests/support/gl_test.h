@@ -31,6 +31,10 @@ inline void PrintTo(const Rgba& p, std::ostream* out) {
        << ", " << int(p.c[3]) << ')';
 }
 
+// Uploads a w x h RGBA8 image (rows bottom first) as a new 2-D texture with
+// nearest filtering, binds it and enables 2-D texturing. Returns its name.
+unsigned nearestTexture(int w, int h, const uint8_t* rgbaTexels);
+
 class GlTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 64;
