@@ -2,14 +2,10 @@
 // de-duplication and vertex links. No GL here; see Model.h for the format
 // and ModelGL.cpp for the drawable Model built on top.
 //
-// Lines are read in place from the file's bytes. Each line is scanned with
-// the scanf format of its kind; plain decimal fields are converted here
-// directly, and any line with a field in another form (octal or hex
-// indices, long mantissas, inf, nan...) goes through sscanf itself, so every
-// line yields exactly the values the format gives.
+// Lines are read in place from the file's bytes and scanned with the scanf
+// format of their kind (ObjScan.h).
 #include "kestrum1.0/Model.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -17,6 +13,7 @@
 #include <new>
 
 #include "always_assert.h"
+#include "kestrum1.0/ObjScan.h"
 
 namespace KestrumSpace {
 
@@ -87,7 +84,7 @@ bool getline(const unsigned char* data, ObjLine* line, int* datapos, int size) {
   // A line holds at most 998 characters: look for its newline among the
   // next 999 bytes.
   const int window = size - x < 999 ? size - x : 999;
-  const void* newline = memchr(data + x, '\n', window);
+  const void* newline = std::memchr(data + x, '\n', window);
   if (!newline) {
     if (window == 999) {
       *datapos = x + 999;
@@ -115,137 +112,11 @@ unsigned lineTag(const ObjLine& line) {
   return tag(line.text[0], second);
 }
 
-// ---------------------------------------------------------------- scanning
-
-bool isScanSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Field conversions of the plain decimal forms. Each returns false, leaving
-// *p alone, when the field is in any other form; the caller then lets
-// sscanf read the line.
-
-bool scanIntField(const char** p, const char* end, int* out) {
-  const char* s = *p;
-  bool negative = false;
-  if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
-  if (s == end || !isDigit(*s)) return false;
-  // A leading 0 selects octal, 0x hexadecimal.
-  if (*s == '0' && s + 1 < end && (isDigit(s[1]) || s[1] == 'x' || s[1] == 'X')) return false;
-  int value = 0;
-  int digits = 0;
-  for (; s < end && isDigit(*s); s++, digits++) {
-    if (digits == 9) return false;  // may not fit an int
-    value = value * 10 + (*s - '0');
-  }
-  *out = negative ? -value : value;
-  *p = s;
-  return true;
-}
-
-// Decimal m * 10^e rounded once to float. With m below 2^53 and |e| at most
-// 22 both factors are exact doubles, so the double result is correctly
-// rounded; rounding that on to float gives the correct float unless the
-// double lies exactly halfway between two floats.
-bool decimalToFloat(uint64_t mantissa, int exponent, float* out) {
-  static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return false;
-  double value = exponent < 0 ? double(mantissa) / powers[-exponent]
-                              : double(mantissa) * powers[exponent];
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const uint64_t belowFloatPrecision = (uint64_t(1) << 29) - 1;
-  if ((bits & belowFloatPrecision) == uint64_t(1) << 28) return false;
-  *out = static_cast<float>(value);
-  return true;
-}
-
-bool scanFloatField(const char** p, const char* end, float* out) {
-  const char* s = *p;
-  bool negative = false;
-  if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
-  uint64_t mantissa = 0;
-  int digits = 0;
-  int exponent = 0;
-  for (; s < end && isDigit(*s); s++, digits++) mantissa = mantissa * 10 + (*s - '0');
-  if (s < end && *s == '.') {
-    for (s++; s < end && isDigit(*s); s++, digits++, exponent--)
-      mantissa = mantissa * 10 + (*s - '0');
-  }
-  if (digits == 0 || digits > 19) return false;
-  if (s < end && (*s == 'e' || *s == 'E')) {
-    s++;
-    bool negativeExponent = false;
-    if (s < end && (*s == '+' || *s == '-')) negativeExponent = *s++ == '-';
-    if (s == end || !isDigit(*s)) return false;
-    int written = 0;
-    for (; s < end && isDigit(*s); s++) {
-      if (written > 1000) return false;
-      written = written * 10 + (*s - '0');
-    }
-    exponent += negativeExponent ? -written : written;
-  }
-  // Whatever ends the number must not be able to continue it.
-  if (s < end && !isScanSpace(*s)) return false;
-  float value = 0.0f;
-  if (mantissa != 0 && !decimalToFloat(mantissa, exponent, &value)) return false;
-  *out = negative ? -value : value;
-  *p = s;
-  return true;
-}
-
-// Runs a scan format of literals, spaces, %i and %f over one line as sscanf
-// would, storing field k through fields[k]. Returns false when sscanf has to
-// read the line instead.
-bool scanPlain(const ObjLine& line, const char* format, void* const* fields) {
-  const char* p = line.text;
-  const char* end = line.text + line.length;
-  for (int field = 0; *format; format++) {
-    if (*format == ' ') {
-      while (p < end && isScanSpace(*p)) p++;
-    } else if (*format == '%') {
-      while (p < end && isScanSpace(*p)) p++;
-      if (p == end) return true;  // input ends: later fields keep their values
-      char conversion = *++format;
-      bool read = conversion == 'i' ? scanIntField(&p, end, static_cast<int*>(fields[field]))
-                                    : scanFloatField(&p, end, static_cast<float*>(fields[field]));
-      if (!read) return false;
-      field++;
-    } else if (p < end && *p == *format) {
-      p++;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The exact path for lines scanPlain leaves alone. The line as a C string
-// ends at its first NUL byte, as it always has for sscanf.
-void scanWithSscanf(const ObjLine& line, const char* format, void* const* fields) {
-  char text[1000];
-  std::memcpy(text, line.text, line.length);
-  text[line.length] = 0;
-  std::sscanf(text, format, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
-              fields[6], fields[7], fields[8]);
-}
-
-void scanIndices(const ObjLine& line, const char* format, void* const* fields) {
-  if (!scanPlain(line, format, fields)) scanWithSscanf(line, format, fields);
-}
-
 // "TAG %f %f %f" into floats that read 0 when missing.
 glm::vec3 scanVector(const ObjLine& line, const char* format) {
   float v[3] = {0.0f, 0.0f, 0.0f};
-  void* fields[9] = {&v[0], &v[1], &v[2], &v[2], &v[2], &v[2], &v[2], &v[2], &v[2]};
-  if (!scanPlain(line, format, fields)) {
-    v[0] = v[1] = v[2] = 0.0f;
-    scanWithSscanf(line, format, fields);
-  }
+  void* fields[3] = {&v[0], &v[1], &v[2]};
+  objScanLine(line.text, line.length, format, fields);
   return glm::vec3(v[0], v[1], v[2]);
 }
 
@@ -484,18 +355,18 @@ int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
       const bool hasTextures = texturepos_x > 0, hasNormals = normalpos_x > 0;
       if (hasTextures && hasNormals) {
         void* fields[9] = {&v1, &t1, &n1, &v2, &t2, &n2, &v3, &t3, &n3};
-        scanIndices(line, "f %i/%i/%i %i/%i/%i %i/%i/%i", fields);
+        objScanLine(line.text, line.length, "f %i/%i/%i %i/%i/%i %i/%i/%i", fields);
       } else if (hasTextures) {
-        void* fields[9] = {&v1, &t1, &v2, &t2, &v3, &t3, &v3, &v3, &v3};
-        scanIndices(line, "f %i/%i %i/%i %i/%i", fields);
+        void* fields[6] = {&v1, &t1, &v2, &t2, &v3, &t3};
+        objScanLine(line.text, line.length, "f %i/%i %i/%i %i/%i", fields);
         n1 = n2 = n3 = normalBase;
       } else if (hasNormals) {
-        void* fields[9] = {&v1, &n1, &v2, &n2, &v3, &n3, &v3, &v3, &v3};
-        scanIndices(line, "f %i//%i %i//%i %i//%i", fields);
+        void* fields[6] = {&v1, &n1, &v2, &n2, &v3, &n3};
+        objScanLine(line.text, line.length, "f %i//%i %i//%i %i//%i", fields);
         t1 = t2 = t3 = textureBase;
       } else {
-        void* fields[9] = {&v1, &v2, &v3, &v3, &v3, &v3, &v3, &v3, &v3};
-        scanIndices(line, "f %i %i %i", fields);
+        void* fields[3] = {&v1, &v2, &v3};
+        objScanLine(line.text, line.length, "f %i %i %i", fields);
         t1 = t2 = t3 = textureBase;
         n1 = n2 = n3 = normalBase;
       }
