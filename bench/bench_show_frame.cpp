@@ -1,0 +1,108 @@
+// bench_show_frame.cpp - time per frame of the show's mainloop against a
+// frame that only clears and swaps, in the same run, on a 1920x1080 headless
+// screen of its own, with the placeholder content of data/.
+//
+//     build/bin/bench_show_frame [SHOW_ROWS]
+//
+// Each measured frame is mainloop(row) (or the bare clear), glFinish and a
+// buffer swap, with the swap interval 0 so that no retrace wait is counted.
+// The 600 frames cycle through 30 fixed rows spread evenly over the first
+// SHOW_ROWS rows (default 384, the placeholder show's length), after one
+// warm-up pass over the same rows (shader compilation happens there).
+// The program starts scripts/headless-x around itself.
+#include <GL/gl.h>
+#include <GL/glut.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "kestrum1.0/Kestrum.h"
+#include "platform/swap_interval.h"
+#include "test3d/test3d.h"
+
+using KestrumSpace::Kestrum;
+
+constexpr int kFrames = 600;
+constexpr int kRows = 30;
+constexpr const char* kScreenVariable = "BENCH_SHOW_FRAME_SCREEN";
+
+// Runs this program again inside its own 1920x1080 Xorg.
+static void restartOnOwnScreen(int argc, char** argv) {
+  setenv(kScreenVariable, "1", 1);
+  std::vector<char*> args = {(char*)BENCH_HEADLESS_X, (char*)"run",
+                             (char*)"1920x1080", (char*)"--"};
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    perror("bench_show_frame: /proc/self/exe");
+    exit(1);
+  }
+  self[n] = '\0';
+  args.push_back(self);
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  execv(BENCH_HEADLESS_X, args.data());
+  perror("bench_show_frame: " BENCH_HEADLESS_X);
+  exit(1);
+}
+
+static void clearOnly(double) { Kestrum::getInstance()->clear(0.0f, 0.0f, 0.0f); }
+
+// Milliseconds of each frame, frame function + glFinish + swap.
+static std::vector<double> timeFrames(void (*frame)(double), const std::vector<double>& rows,
+                                      int count) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    auto start = Clock::now();
+    frame(rows[i % rows.size()]);
+    glFinish();
+    glutSwapBuffers();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return ms;
+}
+
+struct Figures {
+  double mean, median, worst;
+};
+
+static Figures summarise(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  double sum = 0;
+  for (double m : ms) sum += m;
+  return {sum / ms.size(), ms[ms.size() / 2], ms.back()};
+}
+
+int main(int argc, char** argv) {
+  if (!getenv(kScreenVariable)) restartOnOwnScreen(argc, argv);
+  double showRows = argc > 1 ? atof(argv[1]) : 384.0;
+
+  Kestrum* e = Kestrum::getInstance();
+  e->init(argc, argv, mainloop);
+  e->initBassSync("quenthorel.mp3", 175);
+  init();
+  swapint_set(0);
+  e->setResolution(e->m_width, e->m_height);
+
+  std::vector<double> rows;
+  for (int i = 0; i < kRows; ++i) rows.push_back(showRows * i / kRows);
+  timeFrames(mainloop, rows, kRows);  // warm-up
+  timeFrames(clearOnly, rows, kRows);
+
+  Figures show = summarise(timeFrames(mainloop, rows, kFrames));
+  Figures bare = summarise(timeFrames(clearOnly, rows, kFrames));
+  printf("show frame at %dx%d, %d frames over rows 0..%g:\n", e->m_width, e->m_height,
+         kFrames, showRows);
+  printf("  mainloop + glFinish + swap: mean %.2f ms, median %.2f ms, worst %.2f ms\n",
+         show.mean, show.median, show.worst);
+  printf("  clear + glFinish + swap:    mean %.2f ms, median %.2f ms, worst %.2f ms\n",
+         bare.mean, bare.median, bare.worst);
+  printf("  ratio (mean): %.2f\n", show.mean / bare.mean);
+  fflush(stdout);
+  e->close();
+}
