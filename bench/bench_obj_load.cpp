@@ -6,7 +6,11 @@
 // Files: one group of about 1,000,000 triangles with "vt" and "vn", and
 // 1,000 small groups. Each loader runs in a child process of its own, three
 // times; the best time counts (file read included for every loader) and the
-// child's peak resident memory is reported. Ours is timed as parse and mesh
+// child's peak resident memory is reported. Every loader parses the file
+// from memory (read once beforehand, as the engine's Datafile holds it),
+// so the times compare parsing and building alone. Times are the process's
+// CPU time, so that other work on a shared machine does not blur the
+// ratios; the wall-clock time of the same run is shown beside it. Ours is timed as parse and mesh
 // build (arrays, normals), and again with the meshes' GL upload on an
 // off-screen context. assimp runs with no post-processing steps, its
 // fastest path. Last, objinfo loads 50,000 triangles in 5 groups as its own
@@ -21,7 +25,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <tiny_obj_loader.h>
 #include <vector>
@@ -96,9 +103,18 @@ struct GeometryBuilder : ModelBuilder {
   }
 };
 
+using Bytes = std::vector<unsigned char>;
+
+// An istream over bytes already in memory, for tinyobjloader.
+struct MemoryStreamBuffer : std::streambuf {
+  explicit MemoryStreamBuffer(const Bytes& bytes) {
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    setg(begin, begin, begin + bytes.size());
+  }
+};
+
 // Each returns the triangle count it loaded, as a sanity figure.
-long loadOurs(const std::string& path) {
-  std::vector<unsigned char> bytes = readWhole(path);
+long loadOurs(const Bytes& bytes) {
   GeometryBuilder builder;
   loadModel(bytes.data(), int(bytes.size()), builder);
   long triangles = 0;
@@ -106,8 +122,7 @@ long loadOurs(const std::string& path) {
   return triangles;
 }
 
-long loadOursWithUpload(const std::string& path) {
-  std::vector<unsigned char> bytes = readWhole(path);
+long loadOursWithUpload(const Bytes& bytes) {
   std::vector<Mesh*> meshes;
   MeshListBuilder builder(&meshes);
   loadModel(bytes.data(), int(bytes.size()), builder);
@@ -117,20 +132,22 @@ long loadOursWithUpload(const std::string& path) {
   return triangles;
 }
 
-long loadTinyobj(const std::string& path) {
+long loadTinyobj(const Bytes& bytes) {
+  MemoryStreamBuffer buffer(bytes);
+  std::istream in(&buffer);
   tinyobj::attrib_t attrib;
   std::vector<tinyobj::shape_t> shapes;
   std::vector<tinyobj::material_t> materials;
   std::string warn, err;
-  if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str())) std::exit(1);
+  if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in)) std::exit(1);
   long triangles = 0;
   for (const auto& shape : shapes) triangles += long(shape.mesh.num_face_vertices.size());
   return triangles;
 }
 
-long loadAssimp(const std::string& path) {
+long loadAssimp(const Bytes& bytes) {
   Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(path, 0);
+  const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "obj");
   if (!scene) std::exit(1);
   long triangles = 0;
   for (unsigned m = 0; m < scene->mNumMeshes; m++) triangles += scene->mMeshes[m]->mNumFaces;
@@ -140,14 +157,22 @@ long loadAssimp(const std::string& path) {
 // ------------------------------------------------------------ measuring
 
 struct Figures {
-  double seconds;
+  double seconds;       // CPU
+  double wallSeconds;
   long triangles;
   long peakKb;
 };
 
-// Runs load `repeats` times in a child process; the best time and the
-// child's peak resident memory.
-Figures measure(const std::function<long()>& load, int repeats, bool needsGL) {
+double cpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+// Runs load on the file's bytes `repeats` times in a child process; the
+// best time and the child's peak resident memory.
+Figures measure(const std::function<long(const Bytes&)>& load, const std::string& path,
+                int repeats, bool needsGL) {
   int channel[2];
   if (pipe(channel) != 0) std::exit(1);
   std::fflush(stdout);
@@ -155,18 +180,21 @@ Figures measure(const std::function<long()>& load, int repeats, bool needsGL) {
   if (child == 0) {
     GlOffscreen* gl = needsGL ? gloff_create(16, 16, nullptr) : nullptr;
     if (needsGL && !gl) _exit(3);
-    Figures best = {1e30, 0, 0};
+    const Bytes bytes = readWhole(path);
+    Figures best = {1e30, 0, 0, 0};
     for (int r = 0; r < repeats; r++) {
       auto start = std::chrono::steady_clock::now();
-      best.triangles = load();
-      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      if (took.count() < best.seconds) best.seconds = took.count();
+      double cpuStart = cpuSeconds();
+      best.triangles = load(bytes);
+      double cpu = cpuSeconds() - cpuStart;
+      std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+      if (cpu < best.seconds) best.seconds = cpu, best.wallSeconds = wall.count();
     }
     if (write(channel[1], &best, sizeof best) != sizeof best) _exit(1);
     _exit(0);
   }
   close(channel[1]);
-  Figures result = {-1, 0, 0};
+  Figures result = {-1, 0, 0, 0};
   if (read(channel[0], &result, sizeof result) != sizeof result) result.seconds = -1;
   close(channel[0]);
   int status = 0;
@@ -192,22 +220,22 @@ long programPeakKb(const std::string& program, const std::string& argument) {
 }
 
 void printRow(const char* loader, const Figures& f, double ours) {
-  std::printf("  %-26s %9.3f s  %9ld triangles  peak %7.1f MB", loader, f.seconds, f.triangles,
-              f.peakKb / 1024.0);
+  std::printf("  %-28s %7.3f s CPU (%7.3f s wall)  %8ld triangles  peak %7.1f MB", loader,
+              f.seconds, f.wallSeconds, f.triangles, f.peakKb / 1024.0);
   if (ours > 0 && f.seconds > 0) std::printf("  %6.2fx ours", f.seconds / ours);
   std::printf("\n");
 }
 
 void compare(const char* title, const std::string& path, int repeats) {
   std::printf("%s (%.1f MB)\n", title, readWhole(path).size() / 1e6);
-  Figures ours = measure([&] { return loadOurs(path); }, repeats, false);
-  Figures upload = measure([&] { return loadOursWithUpload(path); }, repeats, true);
-  Figures tiny = measure([&] { return loadTinyobj(path); }, repeats, false);
-  Figures assimp = measure([&] { return loadAssimp(path); }, repeats, false);
+  Figures ours = measure(loadOurs, path, repeats, false);
+  Figures upload = measure(loadOursWithUpload, path, repeats, true);
+  Figures tiny = measure(loadTinyobj, path, repeats, false);
+  Figures assimp = measure(loadAssimp, path, repeats, false);
   printRow("ours (parse + meshes)", ours, 0);
   if (upload.seconds >= 0) {
     printRow("ours + GL upload", upload, 0);
-    std::printf("  %-26s %9.3f s\n", "  GL upload alone", upload.seconds - ours.seconds);
+    std::printf("  %-28s %7.3f s CPU\n", "  GL upload alone", upload.seconds - ours.seconds);
   } else {
     std::printf("  ours + GL upload: no off-screen GL context here\n");
   }

@@ -6,9 +6,9 @@
 // format of their kind (ObjScan.h).
 #include "kestrum1.0/Model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <new>
 

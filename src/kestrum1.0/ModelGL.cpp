@@ -32,6 +32,10 @@ void Model::render() {
   for (Mesh* mesh : m_meshes) mesh->render();
 }
 
-void Model::render(unsigned index) { m_meshes[index]->render(); }
+// A file with fewer vertex blocks than group lines has no mesh for the last
+// group indices; those draw nothing.
+void Model::render(unsigned index) {
+  if (index < m_meshes.size()) m_meshes[index]->render();
+}
 
 }  // namespace KestrumSpace

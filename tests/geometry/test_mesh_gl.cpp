@@ -172,6 +172,8 @@ TEST_F(ModelGlTest, MoreGroupLinesThanBlocksDrawsTheMeshesThereAre) {
   EXPECT_EQ(model->m_groupCount, 2);
   EXPECT_EQ(model->m_meshes.size(), 1u);
   model->render();
+  model->render(1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   delete model;
 }
 
