@@ -11,6 +11,7 @@
 #include <alsa/asoundlib.h>
 #include <kiss_fftr.h>
 #include <mpg123.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ constexpr int kDeviceFrames = 1024;      // frames per output buffer
 constexpr int kHistoryFrames = 1 << 15;  // heard-audio history for the FFT
 constexpr int kFftSmallest = 256;
 constexpr int kFftCodes = 6;             // 256 .. 8192
+constexpr int kSmallestMpegFrame = 24;   // bytes: header, side info, no data
 // A clock observation this far (in output latencies) from the prediction
 // means the output stalled or skipped: start the clock afresh. Smaller
 // differences are callback jitter and are folded in by 1/kClockSlew.
@@ -237,27 +239,62 @@ audio_stream_slot* audio_find(uint32_t handle) {
   return s.decoder && s.handle == handle ? &s : nullptr;
 }
 
-// An MP3 decoder on `path` giving float stereo at the output rate, or null
-// with the reason in *error.
-mpg123_handle* audio_open_decoder(const char* path, uint32_t flags, int64_t* length, int* error) {
+// A decoder giving float stereo at the output rate, quiet, with or without
+// gapless trimming (the encoder's delay and padding cut off); null without
+// memory.
+mpg123_handle* audio_new_decoder(bool gapless) {
   mpg123_handle* mh = mpg123_new(nullptr, nullptr);
-  if (!mh) return *error = AUDIO_ERROR_MEMORY, nullptr;
+  if (!mh) return nullptr;
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_param(mh, gapless ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
   mpg123_format_none(mh);
   mpg123_format(mh, (long)g_audio.rate, MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  return mh;
+}
+
+bool audio_first_frame(mpg123_handle* mh, const char* path, int* error) {
   long rate;
   int channels, encoding;
-  if (mpg123_open(mh, path) != MPG123_OK) {
-    *error = AUDIO_ERROR_FILEOPEN;
-  } else if ((flags & AUDIO_STREAM_PRESCAN) && mpg123_scan(mh) != MPG123_OK) {
-    *error = AUDIO_ERROR_FORMAT;
-  } else if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK) {
-    *error = AUDIO_ERROR_FORMAT;
-  } else if ((*length = mpg123_length(mh)) <= 0 && (flags & AUDIO_STREAM_PRESCAN)) {
-    *error = AUDIO_ERROR_FORMAT;
-  } else {
-    return mh;
+  if (mpg123_open(mh, path) != MPG123_OK) return *error = AUDIO_ERROR_FILEOPEN, false;
+  if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK)
+    return *error = AUDIO_ERROR_FORMAT, false;
+  return true;
+}
+
+// Whether the file can hold the MPEG frames its info frame announces. A
+// damaged info frame can announce billions, and libmpg123's gapless
+// trimming then works for minutes on a file of a few hundred bytes; this
+// looks with trimming off.
+bool audio_frames_fit(const char* path, int* error) {
+  mpg123_handle* probe = audio_new_decoder(false);
+  if (!probe) return *error = AUDIO_ERROR_MEMORY, false;
+  bool fit = false;
+  struct stat file;
+  if (audio_first_frame(probe, path, error) && stat(path, &file) == 0) {
+    off_t frames = mpg123_framelength(probe);  // negative: unknown
+    fit = frames <= file.st_size / kSmallestMpegFrame + 1;
+    if (!fit) *error = AUDIO_ERROR_FORMAT;
   }
+  mpg123_delete(probe);
+  return fit;
+}
+
+// The stream's length in frames: exact after the pre-scan, which must find
+// some audio; the decoder's estimate (or -1) without it.
+bool audio_measure(mpg123_handle* mh, uint32_t flags, int64_t* length, int* error) {
+  bool prescan = (flags & AUDIO_STREAM_PRESCAN) != 0;
+  if (prescan && mpg123_scan(mh) != MPG123_OK) return *error = AUDIO_ERROR_FORMAT, false;
+  *length = mpg123_length(mh);
+  if (prescan && *length <= 0) return *error = AUDIO_ERROR_FORMAT, false;
+  return true;
+}
+
+// An MP3 decoder on `path`, or null with the reason in *error.
+mpg123_handle* audio_open_decoder(const char* path, uint32_t flags, int64_t* length, int* error) {
+  if (!audio_frames_fit(path, error)) return nullptr;
+  mpg123_handle* mh = audio_new_decoder(true);
+  if (!mh) return *error = AUDIO_ERROR_MEMORY, nullptr;
+  if (audio_first_frame(mh, path, error) && audio_measure(mh, flags, length, error)) return mh;
   mpg123_delete(mh);
   return nullptr;
 }

@@ -71,6 +71,15 @@ TEST_F(AudioLayer, RefusesFilesWithoutDecodableAudio) {
   }
 }
 
+// 384 bytes whose info frame announces 4294966789 MPEG frames: refused at
+// once (the test's time limit catches minutes spent on it).
+TEST_F(AudioLayer, RefusesAnInfoFrameAnnouncingMoreFramesThanTheFileHolds) {
+  EXPECT_EQ(audio_stream_create_file(KESTRUM_AUDIO_TEST_DATA "/lying-info-frame.mp3",
+                                     AUDIO_STREAM_PRESCAN),
+            0u);
+  EXPECT_EQ(audio_error_code(), AUDIO_ERROR_FORMAT);
+}
+
 TEST_F(AudioLayer, PrescanGivesTheExactLength) {
   uint32_t s = open("tone3s.mp3");
   ASSERT_NE(s, 0u);
