@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -169,10 +168,13 @@ double cpuSeconds() {
   return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
-// Runs load on the file's bytes `repeats` times in a child process; the
-// best time and the child's peak resident memory.
-Figures measure(const std::function<long(const Bytes&)>& load, const std::string& path,
-                int repeats, bool needsGL) {
+using Loader = long (*)(const Bytes&);
+
+// Runs each loader on the file's bytes `repeats` times, in turn, in one
+// child process; the best time of each and the child's peak resident memory.
+std::vector<Figures> measure(const std::vector<Loader>& loads, const std::string& path,
+                             int repeats, bool needsGL) {
+  const size_t count = loads.size();
   int channel[2];
   if (pipe(channel) != 0) std::exit(1);
   std::fflush(stdout);
@@ -181,26 +183,31 @@ Figures measure(const std::function<long(const Bytes&)>& load, const std::string
     GlOffscreen* gl = needsGL ? gloff_create(16, 16, nullptr) : nullptr;
     if (needsGL && !gl) _exit(3);
     const Bytes bytes = readWhole(path);
-    Figures best = {1e30, 0, 0, 0};
+    std::vector<Figures> best(count, Figures{1e30, 0, 0, 0});
     for (int r = 0; r < repeats; r++) {
-      auto start = std::chrono::steady_clock::now();
-      double cpuStart = cpuSeconds();
-      best.triangles = load(bytes);
-      double cpu = cpuSeconds() - cpuStart;
-      std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-      if (cpu < best.seconds) best.seconds = cpu, best.wallSeconds = wall.count();
+      for (size_t k = 0; k < count; k++) {
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = cpuSeconds();
+        best[k].triangles = loads[k](bytes);
+        double cpu = cpuSeconds() - cpuStart;
+        std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        if (cpu < best[k].seconds) best[k].seconds = cpu, best[k].wallSeconds = wall.count();
+      }
     }
-    if (write(channel[1], &best, sizeof best) != sizeof best) _exit(1);
+    ssize_t bytesOut = ssize_t(count * sizeof(Figures));
+    if (write(channel[1], best.data(), bytesOut) != bytesOut) _exit(1);
     _exit(0);
   }
   close(channel[1]);
-  Figures result = {-1, 0, 0, 0};
-  if (read(channel[0], &result, sizeof result) != sizeof result) result.seconds = -1;
+  std::vector<Figures> result(count, Figures{-1, 0, 0, 0});
+  ssize_t expected = ssize_t(count * sizeof(Figures));
+  if (read(channel[0], result.data(), expected) != expected)
+    for (Figures& f : result) f.seconds = -1;
   close(channel[0]);
   int status = 0;
   struct rusage usage;
   wait4(child, &status, 0, &usage);
-  result.peakKb = usage.ru_maxrss;
+  for (Figures& f : result) f.peakKb = usage.ru_maxrss;
   return result;
 }
 
@@ -228,14 +235,15 @@ void printRow(const char* loader, const Figures& f, double ours) {
 
 void compare(const char* title, const std::string& path, int repeats) {
   std::printf("%s (%.1f MB)\n", title, readWhole(path).size() / 1e6);
-  Figures ours = measure(loadOurs, path, repeats, false);
-  Figures upload = measure(loadOursWithUpload, path, repeats, true);
-  Figures tiny = measure(loadTinyobj, path, repeats, false);
-  Figures assimp = measure(loadAssimp, path, repeats, false);
+  Figures ours = measure({loadOurs}, path, repeats, false)[0];
+  std::vector<Figures> withGL = measure({loadOurs, loadOursWithUpload}, path, repeats, true);
+  Figures tiny = measure({loadTinyobj}, path, repeats, false)[0];
+  Figures assimp = measure({loadAssimp}, path, repeats, false)[0];
   printRow("ours (parse + meshes)", ours, 0);
-  if (upload.seconds >= 0) {
-    printRow("ours + GL upload", upload, 0);
-    std::printf("  %-28s %7.3f s CPU\n", "  GL upload alone", upload.seconds - ours.seconds);
+  if (withGL[1].seconds >= 0) {
+    printRow("ours + GL upload", withGL[1], 0);
+    std::printf("  %-28s %7.3f s CPU (against the same run without upload)\n", "  GL upload alone",
+                withGL[1].seconds - withGL[0].seconds);
   } else {
     std::printf("  ours + GL upload: no off-screen GL context here\n");
   }
