@@ -161,12 +161,17 @@ TEST_F(ShowScreen, FiguresInTheRestPoseAppearWhereTheCameraPutsThem) {
 
   auto sideBySide = frontCameraTracks();
   setBackground(sideBySide, grey, grey);
+  // Lines are 1920 / 8 / 12.37 = 19.4 pixels wide: an eighth of the window
+  // width over the eye's distance to (0, 7.7, 0).
+  ScreenPoint torso = project({-1, 10.95f, 0});
   // Head centres one above the neck; lines checked at segment midpoints.
   expectPicture(
       sideBySide,
-      {pixel("groom's face", project({-1, 12.7f, 0}), kRed),
+      {rect("groom's torso across", torso.x - 8, torso.y, 17, 1, kBlack),
+       pixel("left of the groom's torso", torso.x - 12, torso.y, grey),
+       pixel("right of the groom's torso", torso.x + 12, torso.y, grey),
+       pixel("groom's face", project({-1, 12.7f, 0}), kRed),
        pixel("bride's face", project({1, 12.7f, 0}), kBlue),
-       pixel("groom's torso", project({-1, 10.95f, 0}), kBlack),
        pixel("bride's torso", project({1, 10.95f, 0}), kWhite),
        pixel("groom's left forearm", project({-2.5f, 11.7f, 0}), kBlack),
        pixel("bride's right forearm", project({2.5f, 11.7f, 0}), kWhite),
