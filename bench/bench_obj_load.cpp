@@ -10,11 +10,15 @@
 // from memory (read once beforehand, as the engine's Datafile holds it),
 // so the times compare parsing and building alone. Times are the process's
 // CPU time, so that other work on a shared machine does not blur the
-// ratios; the wall-clock time of the same run is shown beside it. Ours is timed as parse and mesh
+// ratios; the wall-clock time of the same run is shown beside it. In every
+// child the allocator keeps and reuses freed memory (large blocks too), so
+// that the best of the repeats measures the loader rather than the cost of
+// the system handing out fresh pages, which varies a lot between machines. Ours is timed as parse and mesh
 // build (arrays, normals), and again with the meshes' GL upload on an
 // off-screen context. assimp runs with no post-processing steps, its
 // fastest path. Last, objinfo loads 50,000 triangles in 5 groups as its own
 // process, for the whole program's peak memory.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +184,8 @@ std::vector<Figures> measure(const std::vector<Loader>& loads, const std::string
   std::fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     GlOffscreen* gl = needsGL ? gloff_create(16, 16, nullptr) : nullptr;
     if (needsGL && !gl) _exit(3);
     const Bytes bytes = readWhole(path);

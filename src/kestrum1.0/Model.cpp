@@ -350,6 +350,7 @@ int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
       normalpos_x++;
       ALWAYS_ASSERT(normalpos_x < MAX_VERTS);
     } else if (kind == tag('f', ' ')) {
+      // A face stays in this function, so that its assertions name loadModel.
       int &v1 = s.v1, &v2 = s.v2, &v3 = s.v3, &t1 = s.t1, &t2 = s.t2, &t3 = s.t3;
       int &n1 = s.n1, &n2 = s.n2, &n3 = s.n3, &vv1 = s.vv1, &vv2 = s.vv2, &vv3 = s.vv3;
       const bool hasTextures = texturepos_x > 0, hasNormals = normalpos_x > 0;
