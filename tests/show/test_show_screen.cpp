@@ -2,7 +2,8 @@
 // screen: letterbox, spiral, figures, title and end screens, strobe,
 // fade-out, the lasting alpha test and a failing set-up, checked on
 // screenshots. The fixture (fixture/data, see make-fixture.py) paints plain
-// colours: the spiral u_col1 left and u_col2 right, the cake yellow, the
+// colours: the spiral u_col1 left and u_col2 right (or, with "spiral:freq"
+// at 1, u_aspect in red and u_offset in green), the cake yellow, the
 // groom's head red, the bride's blue, the end screen green, the title white
 // in three bands of alpha 25, 27 and 255, the fade-out grey 128.
 #include <gtest/gtest.h>
@@ -151,6 +152,17 @@ TEST_F(ShowScreen, LetterboxBarsStayBlackAndTheSpiralFillsTheViewport) {
                  rect("left column", 0, v.y, 1, v.height, kRed),
                  rect("right column", kScreenWidth - 1, v.y, 1, v.height, kBlue)},
                 "letterbox", END_WITH_MUSIC);
+}
+
+// u_aspect is the whole window's height over its width (0.625 here), not
+// the 16:9 viewport's 0.5625.
+TEST_F(ShowScreen, SpiralGetsTheWindowsAspectAndItsTracks) {
+  auto tracks = emptyViewTracks();
+  tracks["spiral:freq"] = 1;
+  tracks["spiral:offset"] = 0.25f;
+  const Viewport& v = kViewport;
+  expectPicture(tracks, {rect("viewport", v.x, v.y, v.width, v.height, Rgb{159, 64, 0})},
+                "u_aspect and u_offset");
 }
 
 // The rest pose (all joint tracks 0), side by side or facing: the scene
