@@ -79,6 +79,10 @@ void BassSync::startPlaying() {
 
 double BassSync::getRow() {
   if (!m_pTimer->isPlaying()) Kestrum::getInstance()->m_quit = true;
+  return getPositionRow();
+}
+
+double BassSync::getPositionRow() {
   int64_t bytes = audio_channel_get_position(m_pTimer->m_stream);
   double seconds = audio_channel_bytes_to_seconds(m_pTimer->m_stream, bytes);
   // Both roundings to float belong to the result: rows are the float values

@@ -71,6 +71,9 @@ class BassSync {
   void init(std::string trackFile, float bpm);
   void startPlaying();
   double getRow();
+  // getRow without the end-of-music check: the row of the play position,
+  // also while paused (a player pauses through m_pTimer).
+  double getPositionRow();
   void setRow(double row);
   float getValue(const char* name, double row);
   void update();

@@ -62,22 +62,55 @@ static void openGameModeWindow() {
   glutSetCursor(GLUT_CURSOR_NONE);
 }
 
-void Kestrum::init(int argc, char** argv, void (*frameFunction)(double)) {
-  enterResourcesDirectory();
-  m_frameCallback = frameFunction;
+static void initGlut(int argc, char** argv) {
   int glutArgc = argc;
   glutInit(&glutArgc, argv);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-  openGameModeWindow();
+}
+
+static void setDefaultRenderState(Kestrum* e) {
+  e->setBlendMode(BLEND_OFF);
+  e->setDepthMode(DEPTH_READ_WRITE);
+  e->setCullMode(CULL_BACK);
+}
+
+// Everything after the window is open: vertical sync, callbacks, size, state.
+static void finishWindow(Kestrum* e) {
   swapint_set(1);
   glutDisplayFunc(kestrumGlutMainLoopCallback);
   glutReshapeFunc(kestrumGlutResizeCallback);
   glutKeyboardFunc(kestrumGlutKeyboardCallback);
-  m_width = glutGet(GLUT_WINDOW_WIDTH);
-  m_height = glutGet(GLUT_WINDOW_HEIGHT);
-  setBlendMode(BLEND_OFF);
-  setDepthMode(DEPTH_READ_WRITE);
-  setCullMode(CULL_BACK);
+  e->m_width = glutGet(GLUT_WINDOW_WIDTH);
+  e->m_height = glutGet(GLUT_WINDOW_HEIGHT);
+  setDefaultRenderState(e);
+}
+
+void Kestrum::init(int argc, char** argv, void (*frameFunction)(double)) {
+  enterResourcesDirectory();
+  m_frameCallback = frameFunction;
+  initGlut(argc, argv);
+  openGameModeWindow();
+  finishWindow(this);
+}
+
+// ---- other ways to start, for the authoring tools --------------------------
+
+void Kestrum::initWindowed(int argc, char** argv, void (*frameFunction)(double),
+                           int width, int height, const char* title) {
+  enterResourcesDirectory();
+  m_frameCallback = frameFunction;
+  initGlut(argc, argv);
+  glutInitWindowSize(width, height);
+  glutCreateWindow(title);
+  finishWindow(this);
+}
+
+void Kestrum::initOffscreen(void (*frameFunction)(double), int width, int height) {
+  enterResourcesDirectory();
+  m_frameCallback = frameFunction;
+  m_width = width;
+  m_height = height;
+  setDefaultRenderState(this);
 }
 
 void Kestrum::initBassSync(std::string trackFile, float bpm) {
@@ -297,6 +330,13 @@ void Kestrum::addShader(Shader* shader) { m_shaders.push_back(shader); }
 void Kestrum::reloadShaders() {
   for (Shader* shader : m_shaders)
     if (shader->m_pDatafile->reloadIfChanged()) shader->load();
+}
+
+std::string Kestrum::reloadShadersKeepingBroken() {
+  std::string errors;
+  for (Shader* shader : m_shaders)
+    if (!shader->reloadIfBuilds()) errors += shader->m_buildError;
+  return errors;
 }
 
 // ---- end of shader registry ------------------------------------------------

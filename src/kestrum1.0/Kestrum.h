@@ -71,6 +71,15 @@ class Kestrum {
   static Kestrum* getInstance();
 
   void init(int argc, char** argv, void (*frameFunction)(double));
+  // The same start-up in an ordinary resizable window (letterboxed like the
+  // full screen), for a player; everything else is as after init.
+  void initWindowed(int argc, char** argv, void (*frameFunction)(double),
+                    int width, int height, const char* title);
+  // Start-up without GLUT or a window, on a GL context the caller has made
+  // current (platform/gl_offscreen.h), for drawing into an Fbo: resources
+  // directory, frame function, width x height as the window size, default
+  // render state. No callbacks run; the caller draws each frame itself.
+  void initOffscreen(void (*frameFunction)(double), int width, int height);
   void initBassSync(std::string trackFile, float bpm);
   void startPlaying();  // returns only if the GLUT loop ever does
   [[noreturn]] void close();
@@ -96,6 +105,10 @@ class Kestrum {
   // shader whose file changed on disk.
   void addShader(Shader* shader);
   void reloadShaders();
+  // reloadShaders for a player: a shader whose new file does not build keeps
+  // its running program. Returns the messages of every shader whose file, as
+  // it stands on disk, does not build ("" when all run their files).
+  std::string reloadShadersKeepingBroken();
 };
 
 // GLUT callbacks registered by init.

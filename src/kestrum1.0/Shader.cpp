@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "kestrum1.0/Datafile.h"
@@ -26,14 +27,78 @@ Shader::Shader(std::string name) {
   load();
 }
 
-void Shader::load() {
+namespace {
+
+// Compiles one stage; on failure `error` gets the message the fatal path
+// prints, with the GL's log.
+bool compileStage(unsigned shader, unsigned type, const char* name,
+                  const char* source, std::string* error) {
+  glShaderSourceARB(shader, 1, &source, nullptr);
+  glCompileShaderARB(shader);
+  GLint compiled = 0, logLength = 0;
+  glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
+  glGetObjectParameterivARB(shader, GL_OBJECT_INFO_LOG_LENGTH_ARB, &logLength);
+  if (compiled) return true;
+  std::vector<char> log(std::max(logLength, 1));
+  glGetInfoLogARB(shader, (GLsizei)log.size(), nullptr, log.data());
+  log.back() = '\0';
+  char head[1200];
+  snprintf(head, sizeof head, "\n\tError compiling shader %s [%s]: (%i)\n", name,
+           type == GL_VERTEX_SHADER_ARB ? "VS" : "FS", logLength);
+  *error = std::string(head) + log.data();
+  return false;
+}
+
+// Links `program`; on failure `error` gets the fatal path's message with up
+// to 1023 characters of the GL's log.
+bool linkProgram(unsigned program, const char* name, std::string* error) {
   static char errmsg[1024];
-  const char* path = m_pDatafile->path().c_str();
+  glLinkProgramARB(program);
+  GLint linked = 0;
+  glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+  if (linked) return true;
+  glGetInfoLogARB(program, sizeof errmsg, nullptr, errmsg);
+  *error = std::string("\tError linking shader ") + name + "\n" + errmsg;
+  return false;
+}
+
+bool splitFile(const Datafile* file, std::string* vertex, std::string* fragment,
+               std::string* error) {
+  if (shaderFileSplit(file->m_data, file->m_size, vertex, fragment)) return true;
+  *error = "\tShader file " + file->path() + " lacks the marker line " +
+           SHADER_FILE_MARKER + "\n";
+  return false;
+}
+
+// Builds the file's text into throw-away GL objects, leaving the running
+// program alone.
+bool buildsCleanly(const Datafile* file, std::string* error) {
+  const char* path = file->path().c_str();
   std::string vertex, fragment;
-  if (!shaderFileSplit(m_pDatafile->m_data, m_pDatafile->m_size, &vertex,
-                       &fragment))
-    Kestrum::Error("\tShader file %s lacks the marker line %s\n", path,
-                   SHADER_FILE_MARKER);
+  if (!splitFile(file, &vertex, &fragment, error)) return false;
+  GLhandleARB vs = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+  GLhandleARB fs = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+  GLhandleARB program = glCreateProgramObjectARB();
+  bool ok = compileStage(vs, GL_VERTEX_SHADER_ARB, path, vertex.c_str(), error) &&
+            compileStage(fs, GL_FRAGMENT_SHADER_ARB, path, fragment.c_str(), error);
+  if (ok) {
+    glAttachObjectARB(program, vs);
+    glAttachObjectARB(program, fs);
+    ok = linkProgram(program, path, error);
+  }
+  glDeleteObjectARB(program);
+  glDeleteObjectARB(vs);
+  glDeleteObjectARB(fs);
+  return ok;
+}
+
+}  // namespace
+
+void Shader::load() {
+  const char* path = m_pDatafile->path().c_str();
+  std::string vertex, fragment, error;
+  if (!splitFile(m_pDatafile, &vertex, &fragment, &error))
+    Kestrum::Error("%s", error.c_str());
   compile(m_vertexShader, GL_VERTEX_SHADER_ARB, path, vertex.c_str());
   compile(m_fragmentShader, GL_FRAGMENT_SHADER_ARB, path, fragment.c_str());
   // On a reload both objects are attached already; attaching them again would
@@ -45,33 +110,24 @@ void Shader::load() {
     glAttachObjectARB(m_program, m_vertexShader);
     glAttachObjectARB(m_program, m_fragmentShader);
   }
-  glLinkProgramARB(m_program);
-  GLint linked = 0;
-  glGetObjectParameterivARB(m_program, GL_OBJECT_LINK_STATUS_ARB, &linked);
-  if (!linked) {
-    glGetInfoLogARB(m_program, sizeof errmsg, nullptr, errmsg);
-    Kestrum::Error("\tError linking shader %s\n%s", path, errmsg);
-  }
+  if (!linkProgram(m_program, path, &error)) Kestrum::Error("%s", error.c_str());
 }
 
 void Shader::compile(unsigned shader, unsigned type, const char* name,
                      const char* source) {
   Kestrum::Log("\tCompiling %s: ", name);
-  glShaderSourceARB(shader, 1, &source, nullptr);
-  glCompileShaderARB(shader);
-  GLint compiled = 0, logLength = 0;
-  glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
-  glGetObjectParameterivARB(shader, GL_OBJECT_INFO_LOG_LENGTH_ARB, &logLength);
-  if (compiled) {
-    Kestrum::Log("ok\n");
-    return;
-  }
-  std::vector<char> log(std::max(logLength, 1));
-  glGetInfoLogARB(shader, (GLsizei)log.size(), nullptr, log.data());
-  log.back() = '\0';
-  Kestrum::Error("\n\tError compiling shader %s [%s]: (%i)\n%s", name,
-                 type == GL_VERTEX_SHADER_ARB ? "VS" : "FS", logLength,
-                 log.data());
+  std::string error;
+  if (!compileStage(shader, type, name, source, &error))
+    Kestrum::Error("%s", error.c_str());
+  Kestrum::Log("ok\n");
+}
+
+bool Shader::reloadIfBuilds() {
+  if (!m_pDatafile->reloadIfChanged()) return m_buildError.empty();
+  m_buildError.clear();
+  if (!buildsCleanly(m_pDatafile, &m_buildError)) return false;
+  load();
+  return true;
 }
 
 void Shader::bind() { glUseProgramObjectARB(m_program); }

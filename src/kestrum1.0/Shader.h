@@ -32,6 +32,12 @@ class Shader {
 
   // (Re)builds both stages and the program from m_pDatafile's content.
   void load();
+  // For a player: when the file changed on disk, builds the new text aside
+  // first and load()s it only if it compiles and links. Otherwise the
+  // running program stays and m_buildError keeps the message load() would
+  // have ended the program with, until the file changes again. Returns
+  // whether the running program is the file's current text.
+  bool reloadIfBuilds();
   // Compiles one stage from NUL-terminated source; name is for messages.
   void compile(unsigned shader, unsigned type, const char* name,
                const char* source);
@@ -55,6 +61,7 @@ class Shader {
   unsigned m_vertexShader;
   unsigned m_fragmentShader;
   uint32_t m_maxTextureUnit;  // highest unit ever bound; never lowered
+  std::string m_buildError;   // why the file on disk is not running; or ""
 
  private:
   void useTextureUnit(unsigned unit);

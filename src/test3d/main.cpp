@@ -8,7 +8,7 @@ using KestrumSpace::Kestrum;
 int main(int argc, char** argv) {
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
-  e->initBassSync("quenthorel.mp3", 175);
+  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
   init();
   e->startPlaying();
   e->close();  // only if the GLUT loop ever returned

@@ -16,6 +16,10 @@
 // init() and live until the process ends.
 #pragma once
 
+// The sound track (in the data directory) and its tempo.
+constexpr const char* SHOW_SOUND_TRACK = "quenthorel.mp3";
+constexpr float SHOW_BPM = 175.0f;
+
 namespace KestrumSpace {
 class Texture;
 class Shader;
