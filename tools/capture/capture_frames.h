@@ -1,0 +1,29 @@
+// capture_frames.h - the show drawn off-screen, one frame at a chosen row,
+// into a render target of a fixed size, and read back as pixels.
+//
+//     const char* why;
+//     if (!capture_open(1920, 1080, &why)) ...no GL context, why says why...
+//     std::vector<uint8_t> rgb(1920 * 1080 * 3);
+//     for (long n = 0; n < frames; ++n)
+//       capture_draw(capture_row_of_frame(n, 60), rgb.data());
+//
+// capture_open needs no window and no X display: it makes an off-screen GL
+// context, starts the engine on it (the working directory becomes the
+// program's resources directory, as for the show), opens the music driver
+// without playing, runs the show's set-up and binds an Fbo of the size. It
+// is fatal (Kestrum::Error) where the show's start-up would be. Drawing
+// depends on the row alone, so the same row always gives the same pixels.
+#pragma once
+
+#include <cstdint>
+
+// Opens everything once per process; false (with *why) if no GL context.
+bool capture_open(int width, int height, const char** why);
+
+// Row of frame n at `fps` frames per second: n / fps seconds at the show's
+// tempo, 8 rows a beat, rounded to float as the music driver hands rows out.
+double capture_row_of_frame(long n, double fps);
+
+// Draws the show at `row` and reads the picture into `rgb`: width x height
+// pixels, 3 bytes each, top row first.
+void capture_draw(double row, uint8_t* rgb);

@@ -1,0 +1,209 @@
+// main.cpp - capture: renders the show offline, frame-exact, into an MP4
+// file with its sound track, or into PNG stills of chosen rows.
+// Run "capture --help" for the options. Needs no display.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "capture_frames.h"
+#include "test3d/test3d.h"
+#include "video_out.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] =
+    "usage: capture [OPTIONS]                      the show into an MP4 file\n"
+    "       capture [--size WxH] --still ROW[,ROW...] DIR   PNG stills of rows\n"
+    "\n"
+    "Renders the show offline into a picture of a fixed size, frame by frame:\n"
+    "frame n is drawn at row n / FPS x 175 / 60 x 8 (8 rows a beat at 175\n"
+    "beats per minute), whatever the machine's speed, so the same content gives\n"
+    "the same frames. The video is H.264 with the sound track in AAC, in MP4,\n"
+    "encoded by ffmpeg from frames streamed to it. No display is needed.\n"
+    "\n"
+    "  --size WxH        picture size, even numbers (default 1920x1080)\n"
+    "  --fps N           frames per second (default 60)\n"
+    "  --from SECONDS    start that far into the show (default 0)\n"
+    "  --length SECONDS  capture only that long (default: to the music's end)\n"
+    "  --output FILE     the video file (default show.mp4)\n"
+    "  --still ROWS DIR  instead of a video, write DIR/row-ROW.png for each of\n"
+    "                    the comma-separated rows (fractions allowed)\n"
+    "  --help            this text\n"
+    "\n"
+    "Progress (frames done, speed, time left) goes to standard error; the path\n"
+    "of the finished file to standard output.\n";
+
+struct Options {
+  int width = 1920, height = 1080;
+  int fps = 60;
+  double from = 0.0;
+  double length = -1.0;  // to the end
+  std::string output = "show.mp4";
+  std::vector<double> stillRows;
+  std::string stillDir;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+  fprintf(stderr, "capture: %s\n", message.c_str());
+  exit(1);
+}
+
+double parseNumber(const char* text, const char* what) {
+  char* end = nullptr;
+  double v = strtod(text, &end);
+  if (end == text || *end || !std::isfinite(v) || v < 0.0)
+    fail(std::string("bad ") + what + " '" + text + "'");
+  return v;
+}
+
+std::vector<double> parseRows(const char* text) {
+  std::vector<double> rows;
+  std::string list = text;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    rows.push_back(parseNumber(list.substr(start, comma - start).c_str(), "row"));
+    start = comma + 1;
+  }
+  return rows;
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  auto value = [&](int& i) -> const char* {
+    if (i + 1 >= argc) fail(std::string(argv[i]) + " needs a value (see --help)");
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      fputs(kUsage, stdout);
+      exit(0);
+    } else if (a == "--size") {
+      const char* v = value(i);
+      if (sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 2 || o.height < 2 ||
+          o.width > 16384 || o.height > 16384)
+        fail(std::string("bad size '") + v + "' (want WIDTHxHEIGHT)");
+    } else if (a == "--fps") {
+      double fps = parseNumber(value(i), "frame rate");
+      if (fps < 1 || fps > 1000 || fps != std::floor(fps)) fail("the frame rate must be a whole number from 1 to 1000");
+      o.fps = (int)fps;
+    } else if (a == "--from") {
+      o.from = parseNumber(value(i), "start time");
+    } else if (a == "--length") {
+      o.length = parseNumber(value(i), "length");
+    } else if (a == "--output") {
+      o.output = value(i);
+    } else if (a == "--still") {
+      o.stillRows = parseRows(value(i));
+      o.stillDir = value(i);
+    } else {
+      fail("unknown argument '" + a + "' (see --help)");
+    }
+  }
+  // The engine moves into the program's own directory: fix paths first.
+  o.output = fs::absolute(o.output).string();
+  if (!o.stillDir.empty()) o.stillDir = fs::absolute(o.stillDir).string();
+  return o;
+}
+
+std::string minutes(double seconds) {
+  long s = std::lround(std::max(seconds, 0.0));
+  char text[32];
+  snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+// One status line, rewritten in place on a terminal, at most twice a second.
+class Progress {
+ public:
+  Progress(long total, int fps) : m_total(total), m_fps(fps), m_start(Clock::now()) {}
+  void frameDone(long done) {
+    auto now = Clock::now();
+    if (done < m_total && now - m_shown < std::chrono::milliseconds(500)) return;
+    m_shown = now;
+    double elapsed = std::chrono::duration<double>(now - m_start).count();
+    double rate = elapsed > 0 ? done / elapsed : 0.0;
+    double left = rate > 0 ? (m_total - done) / rate : 0.0;
+    fprintf(stderr, "%scapture: frame %ld/%ld (%.0f%%), %.1f frames/s, %.2fx real time, %s left%s",
+            m_terminal ? "\r" : "", done, m_total, 100.0 * done / m_total, rate, rate / m_fps,
+            minutes(left).c_str(), m_terminal ? "   " : "\n");
+    if (m_terminal && done == m_total) fputc('\n', stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  long m_total;
+  int m_fps;
+  Clock::time_point m_start, m_shown;
+  bool m_terminal = isatty(2);
+};
+
+void writeStills(const Options& o, std::vector<uint8_t>& rgb) {
+  std::error_code ignored;
+  fs::create_directories(o.stillDir, ignored);
+  for (double row : o.stillRows) {
+    char name[64];
+    snprintf(name, sizeof name, "row-%.10g.png", row);
+    std::string path = o.stillDir + "/" + name;
+    capture_draw(row, rgb.data());
+    if (!stbi_write_png(path.c_str(), o.width, o.height, 3, rgb.data(), o.width * 3))
+      fail("cannot write " + path);
+    printf("%s\n", path.c_str());
+  }
+}
+
+void writeVideo(const Options& o, std::vector<uint8_t>& rgb) {
+  std::string sound = fs::absolute(std::string("../data/") + SHOW_SOUND_TRACK).string();
+  std::string error;
+  double musicSeconds = video_probe_seconds(sound, &error);
+  if (musicSeconds < 0) fail(error);
+  // Frames stand on the show's own grid n / fps, so a part captured later
+  // has the very frames of the whole.
+  long first = std::lround(o.from * o.fps);
+  long end = (long)std::ceil(musicSeconds * o.fps - 1e-6);
+  if (o.length >= 0) end = std::min(end, first + (long)std::ceil(o.length * o.fps - 1e-6));
+  if (end <= first) fail("nothing to capture: the music is " + minutes(musicSeconds) + " long");
+  long total = end - first;
+
+  VideoSettings settings = {o.output, o.width, o.height, o.fps, sound,
+                            (double)first / o.fps, (double)total / o.fps};
+  VideoOut* video = video_open(settings, &error);
+  if (!video) fail(error);
+  Progress progress(total, o.fps);
+  for (long n = first; n < end; ++n) {
+    capture_draw(capture_row_of_frame(n, o.fps), rgb.data());
+    if (!video_write(video, rgb.data())) break;
+    progress.frameDone(n - first + 1);
+  }
+  if (!video_close(video, &error)) fail(error);
+  printf("%s\n", o.output.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parseOptions(argc, argv);
+  const char* why = "";
+  if (!capture_open(o.width, o.height, &why))
+    fail(std::string("no OpenGL context: ") + why);
+  std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
+  if (!o.stillRows.empty())
+    writeStills(o, rgb);
+  else
+    writeVideo(o, rgb);
+  return 0;
+}

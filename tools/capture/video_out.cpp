@@ -1,0 +1,137 @@
+// video_out.cpp - the ffmpeg command fed through a pipe; see video_out.h.
+#include "video_out.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+struct VideoOut {
+  pid_t pid;
+  int frameFd;   // ffmpeg's standard input
+  int errorFd;   // ffmpeg's standard error, read at the end
+  size_t frameBytes;
+};
+
+namespace {
+
+// Starts argv[0] (looked up in PATH) with its stdin and stdout/stderr on
+// pipes; a descriptor pointer left null keeps the caller's stream.
+pid_t spawn(const std::vector<std::string>& args, int* in, int* out, int* err) {
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+  if ((in && pipe2(inPipe, O_CLOEXEC)) || (out && pipe2(outPipe, O_CLOEXEC)) ||
+      (err && pipe2(errPipe, O_CLOEXEC)))
+    return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (in) dup2(inPipe[0], 0);
+    if (out) dup2(outPipe[1], 1);
+    if (err) dup2(errPipe[1], 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    fprintf(stderr, "cannot run %s\n", argv[0]);
+    _exit(127);
+  }
+  if (in) { close(inPipe[0]); *in = inPipe[1]; }
+  if (out) { close(outPipe[1]); *out = outPipe[0]; }
+  if (err) { close(errPipe[1]); *err = errPipe[0]; }
+  return pid;
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text.append(buffer, (size_t)n);
+  close(fd);
+  return text;
+}
+
+bool exitedCleanly(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string number(double v) {
+  char text[64];
+  snprintf(text, sizeof text, "%.6f", v);
+  return text;
+}
+
+}  // namespace
+
+VideoOut* video_open(const VideoSettings& s, std::string* error) {
+  if (s.width <= 0 || s.height <= 0 || s.width % 2 || s.height % 2) {
+    *error = "the picture size must be even in both directions";
+    return nullptr;
+  }
+  // A frame write to a dead ffmpeg then fails with EPIPE instead of killing us.
+  signal(SIGPIPE, SIG_IGN);
+  std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+  std::vector<std::string> args = {
+      "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
+      "-framerate", std::to_string(s.fps), "-i", "pipe:0",
+      "-ss", number(s.soundStart), "-t", number(s.soundLength), "-i", s.soundPath,
+      "-map", "0:v:0", "-map", "1:a:0",
+      "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", s.path};
+  VideoOut* video = new VideoOut();
+  video->frameBytes = (size_t)s.width * s.height * 3;
+  video->pid = spawn(args, &video->frameFd, nullptr, &video->errorFd);
+  if (video->pid < 0) {
+    *error = "cannot start ffmpeg";
+    delete video;
+    return nullptr;
+  }
+  return video;
+}
+
+bool video_write(VideoOut* video, const uint8_t* rgb) {
+  size_t done = 0;
+  while (done < video->frameBytes) {
+    ssize_t n = write(video->frameFd, rgb + done, video->frameBytes - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+bool video_close(VideoOut* video, std::string* error) {
+  close(video->frameFd);
+  std::string said = readAll(video->errorFd);
+  bool ok = exitedCleanly(video->pid);
+  delete video;
+  if (!ok) *error = "ffmpeg failed: " + (said.empty() ? std::string("(no message)") : said);
+  return ok;
+}
+
+double video_probe_seconds(const std::string& path, std::string* error) {
+  int out = -1;
+  pid_t pid = spawn({"ffprobe", "-v", "error", "-show_entries", "format=duration",
+                     "-of", "default=noprint_wrappers=1:nokey=1", path},
+                    nullptr, &out, nullptr);
+  if (pid < 0) {
+    *error = "cannot start ffprobe";
+    return -1.0;
+  }
+  std::string said = readAll(out);
+  char* end = nullptr;
+  double seconds = strtod(said.c_str(), &end);
+  if (!exitedCleanly(pid) || end == said.c_str() || !(seconds >= 0.0)) {
+    *error = "ffprobe cannot read the duration of " + path;
+    return -1.0;
+  }
+  return seconds;
+}

@@ -1,0 +1,39 @@
+// video_out.h - an MP4 file (H.264 video, AAC sound) written by the ffmpeg
+// command from raw frames streamed into its standard input.
+//
+//     VideoSettings s = {"show.mp4", 1920, 1080, 60, "../data/song.mp3", 0.0, 30.0};
+//     std::string error;
+//     VideoOut* video = video_open(s, &error);     // null: error says why
+//     for (...) video_write(video, rgbTopRowFirst);  // width x height x 3 bytes
+//     if (!video_close(video, &error)) ...ffmpeg failed, error has its words...
+//
+// The sound is `soundStart` seconds on of the sound file, `soundLength`
+// seconds long, muxed beside the frames. ffmpeg runs without a shell (paths
+// are passed as they are) and prints nothing unless it fails; its error text
+// is kept for video_close. Width and height must be even (4:2:0 chroma).
+//
+// video_probe_seconds asks ffprobe for a media file's duration.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct VideoSettings {
+  std::string path;
+  int width, height;
+  int fps;
+  std::string soundPath;
+  double soundStart, soundLength;  // seconds
+};
+
+struct VideoOut;
+
+VideoOut* video_open(const VideoSettings& settings, std::string* error);
+// False once ffmpeg has stopped taking frames (video_close tells why).
+bool video_write(VideoOut* video, const uint8_t* rgb);
+// Ends the stream, waits for ffmpeg and frees `video`; true when the file
+// was written.
+bool video_close(VideoOut* video, std::string* error);
+
+// Duration of a media file in seconds, or a negative value (with *error).
+double video_probe_seconds(const std::string& path, std::string* error);
