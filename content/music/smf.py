@@ -7,10 +7,11 @@ Usage:
     part.control(tick, controller, value)
     song.write("out.mid")
 
+    part.silence(start_tick, end_tick)
+
 Every channel gets its own track; track 0 carries the tempo and the name.
-Events at the same tick are written note-offs first, so a note repeated
-back to back restarts cleanly. The output depends only on the calls made,
-so the same score always gives the same bytes.
+The output depends only on the calls made, so the same score always gives
+the same bytes.
 """
 
 import struct
@@ -34,33 +35,48 @@ def _chunk(kind, body):
 
 
 class Part:
-    """The events of one MIDI channel."""
+    """The notes and controller changes of one MIDI channel."""
 
     def __init__(self, channel, name):
         self.channel = channel
         self.name = name
-        self.events = []  # (tick, order, bytes); order puts note-offs first
-
-    def _add(self, tick, order, status, *data):
-        assert tick >= 0, f"{self.name}: event before the start"
-        self.events.append((tick, order, bytes([status | self.channel, *data])))
+        self.controls = []  # (tick, status, data...)
+        self.notes = []     # [start, length, pitch, velocity]
 
     def program(self, tick, number):
-        self._add(tick, 1, PROGRAM, number)
+        self.controls.append((tick, PROGRAM | self.channel, number))
 
     def control(self, tick, controller, value):
-        self._add(tick, 1, CONTROL, controller, max(0, min(127, int(value))))
+        self.controls.append((tick, CONTROL | self.channel, controller, max(0, min(127, int(value)))))
 
     def note(self, start, length, pitch, velocity):
+        assert start >= 0, f"{self.name}: note before the start"
         assert 0 <= pitch <= 127, f"{self.name}: pitch {pitch} out of range"
         assert length > 0, f"{self.name}: empty note"
-        self._add(start, 2, NOTE_ON, pitch, max(1, min(127, int(velocity))))
-        self._add(start + length, 0, NOTE_OFF, pitch, 0)
+        self.notes.append([start, length, pitch, max(1, min(127, int(velocity)))])
+
+    def silence(self, start, end):
+        """No sound from `start` to `end`: notes there are dropped, notes
+        sounding into it end at `start`."""
+        kept = []
+        for note in self.notes:
+            if start <= note[0] < end:
+                continue
+            if note[0] < start < note[0] + note[1]:
+                note[1] = start - note[0]
+            kept.append(note)
+        self.notes = kept
 
     def track_bytes(self):
+        # Note-offs sort before everything else at their tick, so a note
+        # repeated back to back restarts cleanly.
+        events = [(tick, 1, bytes(data)) for tick, *data in self.controls]
+        for start, length, pitch, velocity in self.notes:
+            events.append((start, 2, bytes([NOTE_ON | self.channel, pitch, velocity])))
+            events.append((start + length, 0, bytes([NOTE_OFF | self.channel, pitch, 0])))
         body = b"\x00\xFF\x03" + _varlen(len(self.name)) + self.name.encode()
         now = 0
-        for tick, _order, data in sorted(self.events, key=lambda e: (e[0], e[1])):
+        for tick, _order, data in sorted(events, key=lambda e: (e[0], e[1])):
             body += _varlen(tick - now) + data
             now = tick
         return body + b"\x00\xFF\x2F\x00"
@@ -77,10 +93,7 @@ class Song:
 
     def part(self, channel, program, name, volume=100, pan=64, reverb=40, chorus=0):
         part = Part(channel, name)
-        if channel != 9:
-            part.program(0, program)
-        elif program:
-            part.program(0, program)  # drum kit number on the percussion channel
+        part.program(0, program)  # on channel 9 (percussion) this picks the kit
         part.control(0, CC_VOLUME, volume)
         part.control(0, CC_PAN, pan)
         part.control(0, CC_EXPRESSION, 127)
