@@ -46,7 +46,6 @@ class MusicDriver : public testing::Test {
     ASSERT_FALSE(root.empty());
     ASSERT_EQ(mkdir((root + "/bin").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root + "/data").c_str(), 0755), 0);
-    ASSERT_TRUE(soundfile_make_tone(root + "/data/long.mp3", 61.0, 44100, 1));
     ASSERT_TRUE(soundfile_make_tone(root + "/data/half.mp3", 0.5));
     ASSERT_TRUE(soundfile_write(root + "/data/text.mp3", "no audio here\n"));
   }
@@ -64,6 +63,14 @@ class MusicDriver : public testing::Test {
     if (music->m_pTimer) music->close();
     delete music;
     chdir(cwd.c_str());
+  }
+
+  // "long.mp3", 61 s, made on first use: only a few tests need it.
+  const char* longTrack() {
+    if (access((root + "/data/long.mp3").c_str(), R_OK) != 0) {
+      EXPECT_TRUE(soundfile_make_tone(root + "/data/long.mp3", 61.0, 44100, 1));
+    }
+    return "long.mp3";
   }
 
   void writeData(const std::string& name, const std::string& bytes) {
@@ -89,7 +96,7 @@ TEST_F(MusicDriver, InitOpensTheStreamStoppedWithTheRowRate) {
 // The position in seconds is rounded to float, the row again: at 1.0 s the
 // row is 70/3 as a float, not the double nearest to 70/3.
 TEST_F(MusicDriver, RowsCarryBothRoundingsToFloat) {
-  music->init("long.mp3", kBpm);
+  music->init(longTrack(), kBpm);
   const struct {
     double seconds;
     double row;
@@ -111,7 +118,7 @@ TEST_F(MusicDriver, RowsCarryBothRoundingsToFloat) {
 
 // setRow goes through the timer: seconds = row / rate, rounded to float.
 TEST_F(MusicDriver, SetRowMovesTheMusic) {
-  music->init("long.mp3", kBpm);
+  music->init(longTrack(), kBpm);
   const double rows[] = {1400.0, 35.0 / 3.0, 700.0, 0.0};
   for (double row : rows) {
     SCOPED_TRACE(row);
@@ -123,7 +130,7 @@ TEST_F(MusicDriver, SetRowMovesTheMusic) {
 }
 
 TEST_F(MusicDriver, ControlCallbacksPauseAndPlay) {
-  music->init("long.mp3", kBpm);
+  music->init("half.mp3", kBpm);
   music->startPlaying();
   EXPECT_EQ(Sync::xis_playing(music->m_pTimer), 1);
   Sync::xpause(music->m_pTimer, 1);
@@ -136,7 +143,7 @@ TEST_F(MusicDriver, ControlCallbacksPauseAndPlay) {
 // Before startPlaying the stream is not playing: getRow raises the quit
 // flag and still answers the row.
 TEST_F(MusicDriver, GetRowOfAStoppedStreamRaisesQuit) {
-  music->init("long.mp3", kBpm);
+  music->init(longTrack(), kBpm);
   music->setRow(1400.0);
   EXPECT_EQ(music->getRow(), 1400.0);
   EXPECT_TRUE(Kestrum::getInstance()->m_quit);
@@ -197,6 +204,8 @@ struct FatalCase {
   std::string trackFile;
   std::string message;
 };
+
+void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.label; }
 
 class MusicDriverFatal : public MusicDriver,
                          public testing::WithParamInterface<FatalCase> {};
