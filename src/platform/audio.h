@@ -25,9 +25,10 @@
 // on the monotonic clock, so it rises smoothly and never steps backwards
 // while the stream plays.
 //
-// Calls that can fail return 0 (or AUDIO_FAIL / -1 where 0 is a valid
-// result) and leave the reason for audio_error_code(). Every call comes from
-// one thread; the output runs on threads of its own.
+// Calls that can fail return 0 or false (AUDIO_FAIL or -1 where 0 is a
+// valid result) and leave the reason for audio_error_code(). Every call
+// comes from one thread; the output runs on threads of its own. Up to 8
+// streams play at once, mixed.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +106,7 @@ int audio_channel_is_active(uint32_t stream);  // audio_activity
 // Byte position of the frame being heard; -1 on failure.
 int64_t audio_channel_get_position(uint32_t stream);
 bool audio_channel_set_position(uint32_t stream, int64_t bytes);
+// Whole frames, in seconds at the output rate; -1 on failure.
 double audio_channel_bytes_to_seconds(uint32_t stream, int64_t bytes);
 // Whole frames, rounded down; -1 on failure.
 int64_t audio_channel_seconds_to_bytes(uint32_t stream, double seconds);
