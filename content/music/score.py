@@ -209,11 +209,11 @@ class Band:
 
     # -- single notes, in written pitch
     def play(self, part, bar, step, length, note, velocity):
-        human = self.random.randint(-4, 4)
-        part.note(bar * BAR + step * STEP, length * STEP, note + KEY, velocity + human)
+        self.play_ticks(part, bar * BAR + step * STEP, length * STEP, note, velocity)
 
     def play_ticks(self, part, tick, length, note, velocity):
-        part.note(tick, length, note + KEY, velocity + self.random.randint(-4, 4))
+        human = self.random.randint(-4, 4)  # a player never hits twice alike
+        part.note(tick, length, note + KEY, velocity + human)
 
     # -- phrases
     def tune(self, part, bar, notes, velocity, octave=0, legato=1.0):
@@ -248,7 +248,8 @@ class Band:
             self.play(part, bar, index * 8, 8, bass_pitch(name, octave), velocity)
 
     def dnb_bass(self, bar, halves, busy):
-        """Sub and reese together: long root, then a push with the second kick."""
+        """Sub and reese together on the chord roots, the reese an octave up
+        with octave and fifth jumps; notes land with the kicks (steps 0, 10)."""
         rhythm = ([(0, 3, 0), (3, 3, 12), (6, 2, 7), (8, 2, 0), (10, 4, 0), (14, 2, 12)]
                   if busy else
                   [(0, 6, 0), (8, 2, 0), (10, 4, 0), (14, 2, 12)])
@@ -306,13 +307,12 @@ class Band:
             self.groove(bar + index, 1, beat)
 
     def snare_roll(self, bar, bars):
-        """Quarters, eighths, sixteenths, then sixteenths rising, last beat silent."""
+        """Quarters, eighths, then sixteenths, louder all the way; with a kick
+        on every downbeat. Up to four bars; the last ones are the densest."""
         spacing = [4, 2, 1, 1]
         for index in range(bars):
             gap = spacing[max(0, 4 - bars + index)]
             for step in range(0, 16, gap):
-                if index == bars - 1 and step >= 12:
-                    break  # a breath before the drop
                 velocity = 50 + 60 * (index * 16 + step) / (bars * 16)
                 self.play_drum(bar + index, step, SNARE, velocity)
             self.play_drum(bar + index, 0, KICK, 100)
