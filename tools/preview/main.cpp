@@ -1,0 +1,293 @@
+// main.cpp - preview: the show in a window for its authors, with pause,
+// seeking, a status line and live reloading of shaders and track files.
+// Run "preview --help" for the keys and options.
+#include <GL/gl.h>
+#include <GL/glut.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kestrum1.0/BassSync.h"
+#include "kestrum1.0/Kestrum.h"
+#include "test3d/test3d.h"
+#include "track_reload.h"
+
+using namespace KestrumSpace;
+
+namespace {
+
+const char kUsage[] =
+    "usage: preview [--row ROW | --time SECONDS] [--size WxH] [--paused]\n"
+    "\n"
+    "Plays the show with its music in a resizable window (letterboxed to 16:9,\n"
+    "as on the full screen), for the people who make it.\n"
+    "\n"
+    "  --row ROW       start at this row (8 rows a beat, 175 beats a minute)\n"
+    "  --time SECONDS  start this far into the music\n"
+    "  --size WxH      window size (default 1280x720)\n"
+    "  --paused        start paused\n"
+    "  --help          this text\n"
+    "\n"
+    "Keys:\n"
+    "  Space           pause / resume picture and music together\n"
+    "  Left, Right     seek one beat (8 rows) back or on\n"
+    "  Shift+Left/Right  seek one bar (32 rows)\n"
+    "  Home            back to the start, playing\n"
+    "  i               status line on/off: row, time, beat, frames per second\n"
+    "  Esc             quit\n"
+    "\n"
+    "While it plays, a shader file (Kestrum::reloadShaders) or a sync track\n"
+    "file that changes on disk is loaded again. A shader that does not build\n"
+    "or a damaged track file is not taken: the previous version keeps running\n"
+    "and the error stays on screen until the file changes again. At the end of\n"
+    "the music the picture holds on the last row; Space plays it again.\n";
+
+const double kRowsPerSecond = (double)SHOW_BPM / 60.0 * 8.0;
+const double kBeatRows = 8.0;
+const double kBarRows = 32.0;
+
+struct Player {
+  bool paused = false;
+  bool atEnd = false;      // the music played to its end and holds there
+  double heldRow = 0.0;    // the row shown while paused
+  bool showStatus = true;
+  std::string errors;      // shaders and tracks that could not be taken
+  // frames per second over the last second or so
+  int framesCounted = 0;
+  double fps = 0.0;
+  std::chrono::steady_clock::time_point countStart, lastReloadCheck;
+};
+Player g_player;
+
+[[noreturn]] void fail(const std::string& message) {
+  fprintf(stderr, "preview: %s\n", message.c_str());
+  exit(1);
+}
+
+double parseNumber(const char* text, const char* what) {
+  char* end = nullptr;
+  double v = strtod(text, &end);
+  if (end == text || *end || !std::isfinite(v) || v < 0.0)
+    fail(std::string("bad ") + what + " '" + text + "'");
+  return v;
+}
+
+struct Options {
+  double startRow = 0.0;
+  int width = 1280, height = 720;
+  bool paused = false;
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  auto value = [&](int& i) -> const char* {
+    if (i + 1 >= argc) fail(std::string(argv[i]) + " needs a value (see --help)");
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      fputs(kUsage, stdout);
+      exit(0);
+    } else if (a == "--row") {
+      o.startRow = parseNumber(value(i), "row");
+    } else if (a == "--time") {
+      o.startRow = parseNumber(value(i), "time") * kRowsPerSecond;
+    } else if (a == "--size") {
+      const char* v = value(i);
+      if (sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16)
+        fail(std::string("bad size '") + v + "' (want WIDTHxHEIGHT)");
+    } else if (a == "--paused") {
+      o.paused = true;
+    } else {
+      fail("unknown argument '" + a + "' (see --help)");
+    }
+  }
+  return o;
+}
+
+BassSync* music() { return Kestrum::getInstance()->m_pBassSync; }
+
+// ---- the music position -------------------------------------------------------
+
+double currentRow() {
+  if (g_player.paused) return g_player.heldRow;
+  double row = music()->getPositionRow();
+  if (!music()->m_pTimer->isPlaying()) {  // played to its end: hold there
+    g_player.paused = true;
+    g_player.atEnd = true;
+    g_player.heldRow = row;
+  }
+  return row;
+}
+
+// Moves picture and music to `row`; a row past the music's end is refused.
+void seekTo(double row) {
+  row = std::max(row, 0.0);
+  double before = music()->getPositionRow();
+  music()->setRow(row);
+  double landed = music()->getPositionRow();
+  if (std::fabs(landed - row) > 1.0 && std::fabs(landed - before) < 1e-3) return;
+  g_player.heldRow = row;
+  g_player.atEnd = false;
+}
+
+void togglePause() {
+  if (g_player.paused) {
+    if (g_player.atEnd) seekTo(0.0);
+    g_player.paused = false;
+    music()->m_pTimer->play();
+  } else {
+    g_player.heldRow = currentRow();
+    music()->m_pTimer->pause();
+    g_player.paused = true;
+  }
+}
+
+void restart() {
+  seekTo(0.0);
+  if (g_player.paused) togglePause();
+}
+
+// ---- keys -------------------------------------------------------------------
+
+void onKey(unsigned char key, int, int) {
+  if (key == 27) Kestrum::getInstance()->m_quit = true;
+  if (key == ' ') togglePause();
+  if (key == 'i' || key == 'I') g_player.showStatus = !g_player.showStatus;
+}
+
+void onSpecialKey(int key, int, int) {
+  double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? kBarRows : kBeatRows;
+  if (key == GLUT_KEY_LEFT) seekTo(currentRow() - step);
+  if (key == GLUT_KEY_RIGHT) seekTo(currentRow() + step);
+  if (key == GLUT_KEY_HOME) restart();
+}
+
+// ---- reloading ----------------------------------------------------------------
+
+void reloadChangedFiles() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - g_player.lastReloadCheck < std::chrono::milliseconds(250)) return;
+  g_player.lastReloadCheck = now;
+  g_player.errors = Kestrum::getInstance()->reloadShadersKeepingBroken() +
+                    tracks_reload_changed(music()->m_pSync->device);
+}
+
+// ---- the on-screen text ---------------------------------------------------------
+
+void countFrame() {
+  auto now = std::chrono::steady_clock::now();
+  ++g_player.framesCounted;
+  double seconds = std::chrono::duration<double>(now - g_player.countStart).count();
+  if (seconds >= 1.0) {
+    g_player.fps = g_player.framesCounted / seconds;
+    g_player.framesCounted = 0;
+    g_player.countStart = now;
+  }
+}
+
+// A dark band behind text lines, so that they read on any picture.
+void darkBand(float top, float bottom) {
+  Kestrum* e = Kestrum::getInstance();
+  e->setBlendMode(BLEND_ALPHA);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.6f);
+  glBegin(GL_QUADS);
+  glVertex2f(-1.0f, bottom);
+  glVertex2f(1.0f, bottom);
+  glVertex2f(1.0f, top);
+  glVertex2f(-1.0f, top);
+  glEnd();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty()) out.push_back(line);
+      line.clear();
+    } else {
+      line += c == '\t' ? ' ' : c;
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+void drawText(const std::vector<std::string>& text, float topY, float lineHeight) {
+  if (text.empty()) return;
+  darkBand(topY, topY - lineHeight * text.size() - lineHeight * 0.5f);
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::vector<char> chars(text[i].begin(), text[i].end());
+    chars.push_back('\0');
+    glutRenderBitmapString(-0.98f, topY - lineHeight * (i + 1), chars.data());
+  }
+}
+
+void drawOverlay(double row) {
+  Kestrum* e = Kestrum::getInstance();
+  // Text goes over everything the show left behind: its program, depth
+  // test and alpha test (white text passes the latter anyway).
+  glUseProgramObjectARB(0);
+  e->setDepthMode(DEPTH_OFF);
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  float lineHeight = 2.0f * 16.0f / std::max(viewport[3], 1);  // 16 pixels
+  drawText(lines(g_player.errors), 1.0f, lineHeight);
+  if (!g_player.showStatus) return;
+  char status[160];
+  snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s", row,
+           row / kRowsPerSecond, row / kBeatRows, g_player.fps,
+           g_player.atEnd ? "  end" : g_player.paused ? "  paused" : "");
+  drawText({status}, -1.0f + lineHeight * 1.5f, lineHeight);
+}
+
+// ---- the frame loop ----------------------------------------------------------------
+
+// The engine's frame driver, but the end of the music holds the picture
+// instead of quitting, and a paused row stands still.
+void playerFrame() {
+  Kestrum* e = Kestrum::getInstance();
+  if (e->m_quit) e->close();
+  reloadChangedFiles();
+  // startPlaying set the music going even when we start paused.
+  if (g_player.paused && music()->m_pTimer->isPlaying()) music()->m_pTimer->pause();
+  double row = currentRow();
+  e->m_frameCallback(row);
+  drawOverlay(row);
+  countFrame();
+  glFlush();
+  glutSwapBuffers();
+  glutPostRedisplay();
+  e->m_pBassSync->update();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parseOptions(argc, argv);
+  Kestrum* e = Kestrum::getInstance();
+  // GLUT gets no options of ours; it reads DISPLAY from the environment.
+  e->initWindowed(1, argv, mainloop, o.width, o.height, "preview");
+  glutDisplayFunc(playerFrame);
+  glutKeyboardFunc(onKey);
+  glutSpecialFunc(onSpecialKey);
+  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
+  init();
+  tracks_watch(e->m_pBassSync->m_pSync->device);
+  g_player.countStart = std::chrono::steady_clock::now();
+  seekTo(o.startRow);
+  g_player.paused = o.paused;
+  e->startPlaying();
+  e->close();  // only if the GLUT loop ever returned
+}
