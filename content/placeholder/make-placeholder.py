@@ -1,13 +1,15 @@
 #!/usr/bin/python3
-"""make-placeholder.py - writes the placeholder show into data/: a short
-click track, simple images, two shaders, a three-tier cake and track files.
+"""make-placeholder.py - writes placeholder content into data/: track files
+for a simple timeline over the whole sound track, simple images, two
+shaders, a three-tier cake and, only where data/ has no sound track yet, a
+click track.
 
-    /usr/bin/python3 content/placeholder/make-placeholder.py [DATA_DIR]
+    /usr/bin/python3 content/placeholder/make-placeholder.py [PART...]
 
-DATA_DIR defaults to the repository's data/. Needs python3-pil and lame.
-Everything here stands in for the real content until it arrives; the track
-timeline below (rows, 8 per beat at 175 BPM) only shows that each effect
-works.
+PART is any of tracks, images, shaders, cake, music (default: all of them);
+naming parts leaves the other files of data/ alone, so placeholders can be
+refreshed next to real content. Needs python3-pil and lame. The timeline
+(rows, 8 per beat at 175 BPM) only shows that each effect works.
 """
 import math
 import os
@@ -21,10 +23,10 @@ from PIL import Image, ImageDraw
 
 BPM = 175
 ROWS_PER_SECOND = BPM / 60 * 8
-SHOW_ROWS = 384  # 48 beats, about 16.5 s
+SHOW_ROWS = 3840  # the sound track's 480 beats, about 165 s
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "data")
+DATA = os.path.join(HERE, "..", "..", "data")
 
 HOLD, LINEAR, SMOOTH = 0, 1, 2
 
@@ -50,6 +52,7 @@ def swing(low, high, period, phase=0):
 
 
 def write_tracks():
+    end = SHOW_ROWS
     write_track("Camera:angle", swing(-0.3, 0.3, 96))
     write_track("Camera:dist", constant(20.0))
     write_track("Camera:offset.y", constant(12.0))
@@ -58,25 +61,26 @@ def write_tracks():
     write_track("3dscale", constant(1.0))
 
     write_track("spiral:r1", constant(1.0))
-    write_track("spiral:g1", [(0, 0.72, HOLD), (192, 0.85, HOLD)])
-    write_track("spiral:b1", [(0, 0.8, HOLD), (192, 0.6, HOLD)])
+    write_track("spiral:g1", [(0, 0.72, HOLD), (end // 2, 0.85, HOLD)])
+    write_track("spiral:b1", [(0, 0.8, HOLD), (end // 2, 0.6, HOLD)])
     write_track("spiral:r2", constant(0.98))
     write_track("spiral:g2", constant(0.95))
     write_track("spiral:b2", constant(0.9))
     write_track("spiral:freq", constant(5.0))
-    write_track("spiral:offset", [(0, 0.0, LINEAR), (SHOW_ROWS, 12.0, HOLD)])
+    write_track("spiral:offset", [(0, 0.0, LINEAR), (end, end / 32.0, HOLD)])
 
     strobe = [(0, 0.0, HOLD)]
-    for row in (64, 128, 192, 256, 320):
+    for row in range(256, end - 256, 256):
         strobe += [(row, 0.8, LINEAR), (row + 8, 0.0, HOLD)]
     write_track("strobo", strobe)
 
-    # Title at the start, sliding up and out; end screen rising in at the end.
-    write_track("leiska:num", [(0, 1.0, HOLD), (64, 0.0, HOLD), (320, 2.0, HOLD)])
+    # Title at the start, sliding up and out; end screen rising in at the
+    # end, then the fade-out to black over the last 32 rows.
+    write_track("leiska:num", [(0, 1.0, HOLD), (64, 0.0, HOLD), (end - 128, 2.0, HOLD)])
     write_track("leiska:ypos", [(0, 0.0, HOLD), (40, 0.0, SMOOTH), (64, 2.0, HOLD),
-                                (320, -2.0, SMOOTH), (336, 0.0, HOLD)])
-    write_track("fadeout", [(0, 0.0, HOLD), (352, 0.0, LINEAR), (SHOW_ROWS, 1.0, HOLD)])
-    write_track("dance", [(0, 0.0, HOLD), (192, 1.0, HOLD), (320, 0.0, HOLD)])
+                                (end - 128, -2.0, SMOOTH), (end - 112, 0.0, HOLD)])
+    write_track("fadeout", [(0, 0.0, HOLD), (end - 32, 0.0, LINEAR), (end, 1.0, HOLD)])
+    write_track("dance", [(0, 0.0, HOLD), (end // 3, 1.0, HOLD), (end * 2 // 3, 0.0, HOLD)])
 
     for who, phase in (("groom", 0), ("bride", 1)):
         write_track(who + ":hand_right1_z", swing(-40.0, 60.0, 16, phase))
@@ -197,8 +201,11 @@ def write_cake():
         out.write("\n".join(lines) + "\n")
 
 
-# ---- sound: a click on every beat, a low note on every bar
+# ---- sound: a click on every beat, a low note on every bar; never over
+# a sound track that is already there (content/music makes the real one)
 def write_music():
+    if os.path.exists(os.path.join(DATA, "quenthorel.mp3")):
+        return
     rate = 22050
     seconds = SHOW_ROWS / ROWS_PER_SECOND
     beat = 60.0 / BPM
@@ -222,13 +229,19 @@ def write_music():
                         os.path.join(DATA, "quenthorel.mp3")], check=True)
 
 
+PARTS = {"tracks": write_tracks, "images": write_images, "shaders": write_shaders,
+         "cake": write_cake, "music": write_music}
+
+
 def main():
+    names = sys.argv[1:] or list(PARTS)
+    unknown = [name for name in names if name not in PARTS]
+    if unknown:
+        sys.exit("make-placeholder: unknown part %s (parts: %s)"
+                 % (", ".join(unknown), " ".join(PARTS)))
     os.makedirs(DATA, exist_ok=True)
-    write_tracks()
-    write_images()
-    write_shaders()
-    write_cake()
-    write_music()
+    for name in names:
+        PARTS[name]()
 
 
 if __name__ == "__main__":
