@@ -7,7 +7,7 @@
 // Each measured frame is mainloop(row) (or the bare clear), glFinish and a
 // buffer swap, with the swap interval 0 so that no retrace wait is counted.
 // The 600 frames cycle through 30 fixed rows spread evenly over the first
-// SHOW_ROWS rows (default 384, the placeholder show's length), after one
+// SHOW_ROWS rows (default 3840, the sound track's 480 beats), after one
 // warm-up pass over the same rows (shader compilation happens there).
 // The program starts scripts/headless-x around itself.
 #include <GL/gl.h>
@@ -80,11 +80,11 @@ static Figures summarise(std::vector<double> ms) {
 
 int main(int argc, char** argv) {
   if (!getenv(kScreenVariable)) restartOnOwnScreen(argc, argv);
-  double showRows = argc > 1 ? atof(argv[1]) : 384.0;
+  double showRows = argc > 1 ? atof(argv[1]) : 3840.0;
 
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
-  e->initBassSync("quenthorel.mp3", 175);
+  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
   init();
   swapint_set(0);
   e->setResolution(e->m_width, e->m_height);
