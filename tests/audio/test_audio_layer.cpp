@@ -109,11 +109,9 @@ TEST_F(AudioLayer, ConvertsBetweenBytesAndSeconds) {
   EXPECT_EQ(audio_channel_seconds_to_bytes(s, 1.5 / kRate), 1 * AUDIO_BYTES_PER_FRAME);
 }
 
-// The silent output consumes the stream in real time: the position follows
-// the clock, never steps back, and the stream stops once its end is heard.
-TEST_F(AudioLayer, SilentOutputPlaysInRealTimeToTheEnd) {
-  uint32_t s = open("tone1s.mp3");
-  ASSERT_NE(s, 0u);
+// Plays the 1 s stream `s` to its end: the position follows the clock,
+// never steps back, and the stream stops once its end is heard.
+void expectRealTimePlayToTheEnd(uint32_t s) {
   EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_STOPPED);
   ASSERT_TRUE(audio_start());
   ASSERT_TRUE(audio_channel_play(s, 0));
@@ -135,6 +133,32 @@ TEST_F(AudioLayer, SilentOutputPlaysInRealTimeToTheEnd) {
   EXPECT_GE(elapsed, 1.0);
   EXPECT_LT(elapsed, 1.5);
   EXPECT_NEAR(atHalf, 0.5, 0.1);
+}
+
+TEST_F(AudioLayer, SilentOutputPlaysInRealTimeToTheEnd) {
+  uint32_t s = open("tone1s.mp3");
+  ASSERT_NE(s, 0u);
+  expectRealTimePlayToTheEnd(s);
+}
+
+// The device path: SDL's callback, here driven by SDL's own dummy driver,
+// which calls back on a timer with some jitter.
+class AudioLayerSdlDummy : public AudioLayer {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_DEFAULT, kRate));
+  }
+  void TearDown() override {
+    audio_free();
+    unsetenv("SDL_AUDIODRIVER");
+  }
+};
+
+TEST_F(AudioLayerSdlDummy, DeviceOutputPlaysInRealTimeToTheEnd) {
+  uint32_t s = open("tone1s.mp3");
+  ASSERT_NE(s, 0u);
+  expectRealTimePlayToTheEnd(s);
 }
 
 TEST_F(AudioLayer, PauseHoldsThePositionAndPlayContinuesFromIt) {
