@@ -263,10 +263,11 @@ class Band:
     def fanfare(self, part, bar, bars, note, velocity):
         """Mendelssohn's triplet fanfare on one note, four-bar cycles."""
         for index in range(bars):
-            for onset in FANFARE_BARS[index % 4]:
+            onsets = FANFARE_BARS[index % 4]
+            for onset, next_onset in zip(onsets, onsets[1:] + [12]):
                 ramp = velocity + 3 * (index % 4) + 2 * (onset % 3 == 0)
-                self.play_ticks(part, (bar + index) * BAR + onset * TRIPLET,
-                                TRIPLET - 20, note, ramp)
+                held = (next_onset - onset) * TRIPLET - 20  # detached, as brass tongues it
+                self.play_ticks(part, (bar + index) * BAR + onset * TRIPLET, held, note, ramp)
 
     def riff(self, part, bar, halves, velocity, octave=0):
         """The fanfare's "ta-ta-ta TAA" straightened into sixteenths, on chord tones."""
