@@ -2,7 +2,8 @@
 // playing costs.
 //
 // Plays a 10 s sound track through BassSync on the silent output while a
-// loop paced at 60 Hz calls getRow, as the frame loop does. Prints:
+// loop paced at 60 Hz calls getRow, as the frame loop does; then again
+// through SDL's callback, driven by SDL's dummy driver. Prints for each:
 //   - the largest deviation of a frame's row step from the ideal step (rows
 //     per second times the measured frame interval), goal < 0.05 rows;
 //   - the number of backward steps, goal 0;
@@ -77,6 +78,66 @@ void sleepUntil(timespec& due) {
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
 }
 
+struct Playback {
+  int frames = 0, measured = 0, backward = 0;
+  double worst = 0.0, lastRow = 0.0, cpu = 0.0;
+};
+
+// Plays "../data/track.mp3" to its end through BassSync with SDL's audio
+// driver `sdlDriver`, calling getRow at 60 Hz.
+Playback play(const char* sdlDriver) {
+  setenv("SDL_AUDIODRIVER", sdlDriver, 1);
+  Kestrum::getInstance()->m_quit = false;
+  BassSync music;
+  music.init("track.mp3", kBpm);
+  double rowsPerSecond = music.m_pTimer->m_rowsPerSecond;
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  music.startPlaying();
+
+  Playback p;
+  timespec due;
+  clock_gettime(CLOCK_MONOTONIC, &due);
+  double previousTime = monotonicSeconds();
+  bool rising = false;
+  while (!Kestrum::getInstance()->m_quit) {
+    sleepUntil(due);
+    double now = monotonicSeconds();
+    double row = music.getRow();
+    double step = row - p.lastRow;
+    if (step < 0) p.backward++;
+    bool ended = Kestrum::getInstance()->m_quit;
+    if (rising && !ended) {
+      p.worst = std::max(p.worst, std::fabs(step - rowsPerSecond * (now - previousTime)));
+      p.measured++;
+    }
+    rising = rising || row > 0.0;
+    p.lastRow = row;
+    previousTime = now;
+    music.update();
+    p.frames++;
+  }
+  getrusage(RUSAGE_SELF, &after);
+  p.cpu = cpuSeconds(after) - cpuSeconds(before);
+  music.close();
+  return p;
+}
+
+void report(const char* output, const Playback& p, double peerCpu) {
+  std::printf("%s:\n", output);
+  std::printf("  frames at 60 Hz: %d (%d steps measured), last row %.3f\n", p.frames, p.measured,
+              p.lastRow);
+  std::printf("  largest row-step deviation: %.5f rows (goal < 0.05)\n", p.worst);
+  std::printf("  backward steps: %d (goal 0)\n", p.backward);
+  std::printf("  process CPU while playing %.0f s: %.3f s", kSeconds, p.cpu);
+  if (peerCpu > 0)
+    std::printf(", %.2f times mpg123's %.3f s decoding the file to /dev/null\n", p.cpu / peerCpu,
+                peerCpu);
+  else
+    std::printf("; mpg123 not measured (missing or failed)\n");
+  std::printf("  goals %s\n", p.worst < 0.05 && p.backward == 0 ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main() {
@@ -88,53 +149,10 @@ int main() {
     return 1;
   }
   double peerCpu = mpg123Seconds(track);
-
-  // No SDL driver of that name: the audio layer takes its silent output.
-  setenv("SDL_AUDIODRIVER", "none", 1);
-  BassSync music;
-  music.init("track.mp3", kBpm);
-  double rowsPerSecond = music.m_pTimer->m_rowsPerSecond;
-  rusage before, after;
-  getrusage(RUSAGE_SELF, &before);
-  music.startPlaying();
-
-  timespec due;
-  clock_gettime(CLOCK_MONOTONIC, &due);
-  double previousRow = 0.0, previousTime = monotonicSeconds(), worst = 0.0;
-  int frames = 0, measured = 0, backward = 0;
-  bool rising = false;
-  while (!Kestrum::getInstance()->m_quit) {
-    sleepUntil(due);
-    double now = monotonicSeconds();
-    double row = music.getRow();
-    double step = row - previousRow;
-    if (step < 0) backward++;
-    bool ended = Kestrum::getInstance()->m_quit;
-    if (rising && !ended) {
-      worst = std::max(worst, std::fabs(step - rowsPerSecond * (now - previousTime)));
-      measured++;
-    }
-    rising = rising || row > 0.0;
-    previousRow = row;
-    previousTime = now;
-    music.update();
-    frames++;
-  }
-  getrusage(RUSAGE_SELF, &after);
-  double ourCpu = cpuSeconds(after) - cpuSeconds(before);
-  music.close();
+  // No SDL driver is called "none": the audio layer takes its silent output.
+  report("silent output", play("none"), peerCpu);
+  // SDL's dummy driver calls back on a timer, with jitter, as a device does.
+  report("SDL device path (SDL's dummy driver)", play("dummy"), peerCpu);
   soundfile_remove_dir(root);
-
-  std::printf("frames at 60 Hz: %d (%d steps measured), last row %.3f\n", frames, measured,
-              previousRow);
-  std::printf("largest row-step deviation: %.5f rows (goal < 0.05)\n", worst);
-  std::printf("backward steps: %d (goal 0)\n", backward);
-  std::printf("process CPU while playing %.0f s: %.3f s\n", kSeconds, ourCpu);
-  if (peerCpu > 0)
-    std::printf("mpg123 decoding the same file to /dev/null: %.3f s CPU; ratio %.2f\n", peerCpu,
-                ourCpu / peerCpu);
-  else
-    std::printf("mpg123 decoding the same file: not measured (mpg123 missing or failed)\n");
-  std::printf("goals %s\n", worst < 0.05 && backward == 0 ? "met" : "MISSED");
   return 0;
 }
