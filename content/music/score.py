@@ -123,9 +123,11 @@ FANFARE_BARS = [[0, 1, 2, 3, 6, 7, 8, 9], [0, 1, 2, 3, 6, 7, 8, 9],
 
 # ------------------------------------------------------------ drum kit
 
-KICK, SIDE_STICK, SNARE, CLAP, HAT, PEDAL_HAT = 36, 37, 38, 39, 42, 44
-OPEN_HAT, CRASH, RIDE, RIDE_BELL, SPLASH = 46, 49, 51, 53, 55
-TOM_LOW, TOM_MID, TOM_HIGH = 45, 47, 50
+# General MIDI percussion keys, by the names the patterns use.
+DRUMS = {"kick": 36, "snare": 38, "hat": 42, "pedal_hat": 44, "open_hat": 46,
+         "crash": 49, "ride": 51, "ride_bell": 53,
+         "tom_low": 45, "tom_mid": 47, "tom_high": 50}
+KICK, SNARE, CRASH = DRUMS["kick"], DRUMS["snare"], DRUMS["crash"]
 
 HIT_VELOCITY = {"X": 118, "x": 96, "o": 58, "-": 36}
 
@@ -134,7 +136,7 @@ def drum_pattern(**lanes):
     """Lanes of 16 or 32 characters: X accent, x hit, o ghost, - whisper, . rest."""
     length = {len(text) for text in lanes.values()}
     assert len(length) == 1, "lanes of one pattern must have one length"
-    return {globals()[name.upper()]: text for name, text in lanes.items()}
+    return {DRUMS[name]: text for name, text in lanes.items()}
 
 
 INTRO_GROOVE = drum_pattern(
