@@ -12,13 +12,14 @@
 
 namespace Sync {
 
+// The four operations hold the first four virtual slots, in this order.
 class Timer {
  public:
-  virtual ~Timer() {}
   virtual void pause() = 0;
   virtual void play() = 0;
   virtual void setRow(float row) = 0;
   virtual bool isPlaying() = 0;
+  virtual ~Timer() {}
 };
 
 // `timer` is a Sync::Timer*.
