@@ -1,0 +1,173 @@
+// test_capture.cpp - the capture tool on the show's fixture content: the
+// MP4 it writes (streams, size, duration, frame count, sound), which row each
+// frame shows, stills, and that the same input gives the same frames.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "show_screen.h"
+#include "tool_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "key=value" lines of ffprobe about one stream or the container.
+std::string probe(const std::string& file, const std::string& what) {
+  Finished f = runToEnd({"ffprobe", "-v", "error", "-of", "default=noprint_wrappers=1", what,
+                         file});
+  EXPECT_EQ(0, f.status) << f.err;
+  return f.out;
+}
+
+bool has(const std::string& text, const std::string& line) {
+  return text.find(line + "\n") != std::string::npos;
+}
+
+// The mean grey level (0-255) of each frame of a video.
+std::vector<double> frameGreys(const std::string& file, int width, int height) {
+  Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt",
+                         "gray", "-"});
+  EXPECT_EQ(0, f.status) << f.err;
+  size_t frameSize = (size_t)width * height;
+  std::vector<double> greys;
+  for (size_t at = 0; at + frameSize <= f.out.size(); at += frameSize) {
+    double sum = 0;
+    for (size_t i = 0; i < frameSize; ++i) sum += (unsigned char)f.out[at + i];
+    greys.push_back(sum / frameSize);
+  }
+  return greys;
+}
+
+class Capture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = tree.addProgram(CAPTURE_PROGRAM);
+    // White from row 70 on (3.0 s into the show); black before.
+    tree.setTrackKeys("strobo", {{0, 0.0f}, {70, 1.0f}});
+  }
+  Finished capture(std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    return runToEnd(args);
+  }
+  ShowTree tree;
+  std::string program;
+};
+
+TEST_F(Capture, WritesAnH264AndAacMp4OfTheChosenPart) {
+  std::string video = tree.root() + "/part.mp4";
+  Finished f = capture({"--size", "320x180", "--fps", "30", "--from", "1", "--length", "2",
+                        "--output", video});
+  ASSERT_EQ(0, f.status) << f.err;
+  EXPECT_EQ(video + "\n", f.out);
+  EXPECT_NE(f.err.find("frame 60/60"), std::string::npos) << f.err;
+
+  std::string v = probe(video, "-show_streams");
+  EXPECT_TRUE(has(v, "codec_name=h264")) << v;
+  EXPECT_TRUE(has(v, "codec_name=aac")) << v;
+  EXPECT_TRUE(has(v, "width=320")) << v;
+  EXPECT_TRUE(has(v, "height=180")) << v;
+  EXPECT_TRUE(has(v, "r_frame_rate=30/1")) << v;
+  EXPECT_TRUE(has(v, "nb_frames=60")) << v;
+  std::string container = probe(video, "-show_format");
+  double seconds = -1;
+  sscanf(container.substr(container.find("duration=")).c_str(), "duration=%lf", &seconds);
+  EXPECT_NEAR(2.0, seconds, 0.05) << container;
+}
+
+// Frame n stands at row n / fps x 175 / 60 x 8: at 10 frames per second
+// frame 30 is row 70 exactly, the first white one.
+TEST_F(Capture, FrameNShowsItsOwnRow) {
+  std::string video = tree.root() + "/row.mp4";
+  Finished f = capture({"--size", "160x90", "--fps", "10", "--from", "2.5", "--length", "1",
+                        "--output", video});
+  ASSERT_EQ(0, f.status) << f.err;
+  std::vector<double> greys = frameGreys(video, 160, 90);
+  ASSERT_EQ(10u, greys.size());
+  for (int i = 0; i < 10; ++i) {
+    int n = 25 + i;
+    if (n < 30)
+      EXPECT_LT(greys[i], 200) << "frame " << n << " (row " << n * 7 / 3.0 << ")";
+    else
+      EXPECT_GT(greys[i], 250) << "frame " << n << " (row " << n * 7 / 3.0 << ")";
+  }
+}
+
+TEST_F(Capture, TheSameInputGivesTheSameFrames) {
+  std::string a = tree.root() + "/a.mp4", b = tree.root() + "/b.mp4";
+  for (const std::string& video : {a, b})
+    ASSERT_EQ(0, capture({"--size", "160x90", "--fps", "15", "--from", "2", "--length", "2",
+                          "--output", video}).status);
+  auto frameHashes = [](const std::string& video) {
+    Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f",
+                           "framemd5", "-"});
+    EXPECT_EQ(0, f.status) << f.err;
+    return f.out;
+  };
+  std::string hashes = frameHashes(a);
+  EXPECT_NE(hashes.find("0,         29,"), std::string::npos) << hashes;  // 30 frames
+  EXPECT_EQ(hashes, frameHashes(b));
+}
+
+TEST_F(Capture, StillsShowTheirRowsAndRepeatExactly) {
+  std::string dir = tree.root() + "/stills";
+  Finished f = capture({"--size", "64x36", "--still", "69.5,70", dir});
+  ASSERT_EQ(0, f.status) << f.err;
+  EXPECT_EQ(dir + "/row-69.5.png\n" + dir + "/row-70.png\n", f.out);
+  auto meanGrey = [](const std::string& png) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+    EXPECT_TRUE(pixels) << png;
+    EXPECT_EQ(64, w);
+    EXPECT_EQ(36, h);
+    double sum = 0;
+    for (int i = 0; pixels && i < w * h * 3; ++i) sum += pixels[i];
+    stbi_image_free(pixels);
+    return sum / (64 * 36 * 3);
+  };
+  EXPECT_LT(meanGrey(dir + "/row-69.5.png"), 200);
+  EXPECT_EQ(255.0, meanGrey(dir + "/row-70.png"));
+
+  std::string again = tree.root() + "/again";
+  ASSERT_EQ(0, capture({"--size", "64x36", "--still", "69.5", again}).status);
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  EXPECT_EQ(bytes(dir + "/row-69.5.png"), bytes(again + "/row-69.5.png"));
+}
+
+TEST_F(Capture, RefusesWhatItCannotDo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--size", "321x180", "--length", "1"}, "even"},
+           {{"--fps", "0"}, "frame rate"},
+           {{"--from", "60"}, "nothing to capture"},
+           {{"--still", "1,x", "dir"}, "bad row"},
+           {{"--wobble"}, "unknown argument"}}) {
+    Finished f = capture(c.args);
+    EXPECT_EQ(1, f.status) << c.args[0];
+    EXPECT_NE(f.err.find(c.says), std::string::npos) << c.args[0] << ": " << f.err;
+  }
+}
+
+TEST_F(Capture, HelpNamesEveryOption) {
+  Finished f = capture({"--help"});
+  EXPECT_EQ(0, f.status);
+  for (const char* word : {"--size", "--fps", "--from", "--length", "--output", "--still"})
+    EXPECT_NE(f.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
