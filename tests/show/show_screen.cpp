@@ -112,14 +112,26 @@ ShowTree::~ShowTree() { fs::remove_all(m_root); }
 // The track file layout: 8-byte key count, then per key int32 row,
 // float32 value and int8 interpolation (0, hold), little-endian.
 void ShowTree::setTrack(const std::string& name, float value) {
+  setTrackKeys(name, {{0, value}});
+}
+
+void ShowTree::setTrackKeys(const std::string& name, const std::vector<Key>& keys) {
   std::ofstream out(m_root + "/data/sync_" + name + ".track", std::ios::binary);
-  uint64_t count = 1;
-  int32_t row = 0;
-  int8_t hold = 0;
+  uint64_t count = keys.size();
   out.write(reinterpret_cast<const char*>(&count), 8);
-  out.write(reinterpret_cast<const char*>(&row), 4);
-  out.write(reinterpret_cast<const char*>(&value), 4);
-  out.write(reinterpret_cast<const char*>(&hold), 1);
+  for (const Key& key : keys) {
+    int32_t row = key.row;
+    int8_t hold = 0;
+    out.write(reinterpret_cast<const char*>(&row), 4);
+    out.write(reinterpret_cast<const char*>(&key.value), 4);
+    out.write(reinterpret_cast<const char*>(&hold), 1);
+  }
+}
+
+std::string ShowTree::addProgram(const std::string& path) {
+  std::string copy = m_root + "/bin/" + fs::path(path).filename().string();
+  fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+  return copy;
 }
 
 void ShowTree::removeDataFile(const std::string& name) {

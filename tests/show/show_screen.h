@@ -73,6 +73,14 @@ class ShowTree {
 
   // One key at row 0: the track holds value for the whole show.
   void setTrack(const std::string& name, float value);
+  // Keys held from their row to the next key's (rows rising).
+  struct Key {
+    int row;
+    float value;
+  };
+  void setTrackKeys(const std::string& name, const std::vector<Key>& keys);
+  // Copies another program into bin/ beside the show; returns its path there.
+  std::string addProgram(const std::string& path);
   void removeDataFile(const std::string& name);
   std::string program() const { return m_root + "/bin/test3d"; }
   const std::string& root() const { return m_root; }
