@@ -161,6 +161,18 @@ TEST_F(AudioLayerSdlDummy, DeviceOutputPlaysInRealTimeToTheEnd) {
   expectRealTimePlayToTheEnd(s);
 }
 
+// Waits, at most `timeout` seconds, for `s` to stop playing.
+void waitWhilePlaying(uint32_t s, double timeout) {
+  double start = nowSeconds();
+  while (audio_channel_is_active(s) == AUDIO_ACTIVE_PLAYING && nowSeconds() - start < timeout)
+    usleep(1000);
+}
+
+// Sleeps were measured: a loaded machine may oversleep, never undersleep.
+// A restarted clock waits for the output's next buffer (23 ms) and its
+// latency (23 ms) before it moves.
+const double kClockStart = 0.05;
+
 TEST_F(AudioLayer, PauseHoldsThePositionAndPlayContinuesFromIt) {
   uint32_t s = open("tone3s.mp3");
   ASSERT_NE(s, 0u);
@@ -168,16 +180,18 @@ TEST_F(AudioLayer, PauseHoldsThePositionAndPlayContinuesFromIt) {
   usleep(300000);
   ASSERT_TRUE(audio_channel_pause(s));
   EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_PAUSED);
-  int64_t held = audio_channel_get_position(s);
-  EXPECT_GT(held, 0);
+  double held = positionSeconds(s);
+  EXPECT_GT(held, 0.0);
   usleep(200000);
-  EXPECT_EQ(audio_channel_get_position(s), held);
+  EXPECT_EQ(positionSeconds(s), held);
+
+  double resumed = nowSeconds();
   ASSERT_TRUE(audio_channel_play(s, 0));
   EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_PLAYING);
   usleep(200000);
-  int64_t later = audio_channel_get_position(s);
-  EXPECT_GT(later, held);
-  EXPECT_LT(later, held + audio_channel_seconds_to_bytes(s, 0.5));
+  double later = positionSeconds(s);
+  EXPECT_GT(later, held + 0.2 - kClockStart);
+  EXPECT_LE(later, held + (nowSeconds() - resumed));
 }
 
 TEST_F(AudioLayer, SetPositionMovesAPlayingStream) {
@@ -185,16 +199,21 @@ TEST_F(AudioLayer, SetPositionMovesAPlayingStream) {
   ASSERT_NE(s, 0u);
   ASSERT_TRUE(audio_channel_play(s, 0));
   usleep(100000);
+  double moved = nowSeconds();
   ASSERT_TRUE(audio_channel_set_position(s, audio_channel_seconds_to_bytes(s, 2.5)));
-  EXPECT_GE(positionSeconds(s), 2.5);
+  EXPECT_EQ(positionSeconds(s), 2.5);
   usleep(200000);
-  EXPECT_NEAR(positionSeconds(s), 2.7, 0.1);
-  // Played to the end it stops; a restart plays it from the start again.
-  usleep(600000);
+  double later = positionSeconds(s);
+  EXPECT_GT(later, 2.5 + 0.2 - kClockStart);
+  EXPECT_LE(later, 2.5 + (nowSeconds() - moved));
+
+  // Played to its end it stops; a restart plays it from the start again.
+  waitWhilePlaying(s, 2.0);
   EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_STOPPED);
+  EXPECT_EQ(positionSeconds(s), 3.0);
   ASSERT_TRUE(audio_channel_play(s, 1));
   EXPECT_EQ(audio_channel_is_active(s), AUDIO_ACTIVE_PLAYING);
-  EXPECT_LT(positionSeconds(s), 0.1);
+  EXPECT_EQ(positionSeconds(s), 0.0);
 }
 
 TEST_F(AudioLayer, FftFindsTheTone) {

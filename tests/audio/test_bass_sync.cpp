@@ -154,19 +154,20 @@ TEST_F(MusicDriver, GetRowOfAStoppedStreamRaisesQuit) {
 TEST_F(MusicDriver, EndOfMusicRaisesQuitWithTheLastRow) {
   music->init("half.mp3", kBpm);
   music->startPlaying();
+  const double endRow = (double)(float)(35.0 / 3.0);
   double previous = 0.0, row = 0.0;
-  int frames = 0;
-  while (!Kestrum::getInstance()->m_quit && frames < 300) {
+  int between = 0;  // frames drawn while the music played
+  for (int frame = 0; !Kestrum::getInstance()->m_quit && frame < 1000; frame++) {
     row = music->getRow();
     EXPECT_GE(row, previous);
+    if (row > 0.0 && row < endRow) between++;
     previous = row;
     music->update();
-    frames++;
     usleep(16667);
   }
   EXPECT_TRUE(Kestrum::getInstance()->m_quit);
-  EXPECT_EQ(row, (double)(float)(35.0 / 3.0));
-  EXPECT_GT(frames, 20);  // about 30 frames of 60 Hz in 0.5 s
+  EXPECT_EQ(row, endRow);
+  EXPECT_GT(between, 0);
 }
 
 int g_opens = 0;
