@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,27 +43,26 @@ Expect rect(std::string what, int x, int y, int w, int h, Rgb colour) {
   return Expect{std::move(what), x, y, w, h, colour, 3};
 }
 
-// Every mismatch, with the first wrong pixel of each expectation.
+// The first pixel of the expectation that is wrong, described; "" if none.
+std::string firstWrongPixel(const Screenshot& shot, const Expect& e) {
+  if (e.x < 0 || e.y < 0 || e.x + e.width > shot.width || e.y + e.height > shot.height)
+    return e.what + " is off the screen";
+  for (int y = e.y; y < e.y + e.height; ++y)
+    for (int x = e.x; x < e.x + e.width; ++x) {
+      Rgb got = shot.at(x, y);
+      if (!near(got, e.colour, e.tolerance))
+        return e.what + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+               "): " + describe(got) + ", expected " + describe(e.colour);
+    }
+  return "";
+}
+
 std::vector<std::string> mismatches(const Screenshot& shot,
                                     const std::vector<Expect>& expects) {
   std::vector<std::string> wrong;
   for (const Expect& e : expects) {
-    for (int y = e.y; y < e.y + e.height && wrong.size() < 100; ++y)
-      for (int x = e.x; x < e.x + e.width; ++x) {
-        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) {
-          wrong.push_back(e.what + " is off the screen");
-          y = e.y + e.height;
-          break;
-        }
-        Rgb got = shot.at(x, y);
-        if (!near(got, e.colour, e.tolerance)) {
-          wrong.push_back(e.what + " at (" + std::to_string(x) + ", " +
-                          std::to_string(y) + "): " + describe(got) +
-                          ", expected " + describe(e.colour));
-          y = e.y + e.height;  // one report per expectation
-          break;
-        }
-      }
+    std::string message = firstWrongPixel(shot, e);
+    if (!message.empty()) wrong.push_back(message);
   }
   return wrong;
 }
