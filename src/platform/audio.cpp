@@ -486,6 +486,7 @@ uint32_t audio_channel_get_data(uint32_t stream, void* buffer, uint32_t length) 
       samples[i] = frame < 0 ? 0.0f : s->history[frame & (kHistoryFrames - 1)];
     }
   }
-  if (!audio_spectrum(samples, (float*)buffer)) return audio_fail(AUDIO_ERROR_MEMORY, (uint32_t)AUDIO_FAIL);
+  if (!audio_spectrum(samples, (float*)buffer))
+    return audio_fail(AUDIO_ERROR_MEMORY, (uint32_t)AUDIO_FAIL);
   return audio_ok((uint32_t)(n / 2 * sizeof(float)));
 }
