@@ -1,0 +1,204 @@
+#!/usr/bin/python3
+"""Turns the choreography (show.py) into key lists, one text file per track
+in the format of `synctrack compile` ("ROW VALUE INTERPOLATION" per line).
+
+Usage:  /usr/bin/python3 tracks.py OUT_DIR
+        writes OUT_DIR/NAME.txt for each of the show's 58 tracks
+
+content/choreo/make compiles them into data/sync_NAME.track.
+"""
+
+import os
+import sys
+
+import show
+from keys import (EASEIN, HOLD, JOINTS, LINEAR, ROWS_PER_BAR, ROWS_PER_BEAT,
+                  ROWS_PER_PHRASE, SMOOTH, Track, constant, read_sections)
+
+SECTIONS = read_sections()
+ORDER = sorted(SECTIONS, key=lambda name: SECTIONS[name][0])
+SHOW_END = max(first + rows for first, rows in SECTIONS.values())
+
+
+def section_spans():
+    """(name, first_row, end_row) in play order."""
+    return [(name, SECTIONS[name][0], SECTIONS[name][0] + SECTIONS[name][1]) for name in ORDER]
+
+
+# ---- the couple -----------------------------------------------------------
+
+def couple_tracks():
+    tracks = {"dance": Track()}
+    for who in ("groom", "bride"):
+        for joint in JOINTS:
+            tracks["%s:%s" % (who, joint)] = Track()
+    for name, first, end in section_spans():
+        phrases = show.DANCE[name]
+        if len(phrases) * ROWS_PER_PHRASE != end - first:
+            raise ValueError("%s: %d phrases for %d rows" % (name, len(phrases), end - first))
+        for i, (arrangement, groom_move, bride_move, variant) in enumerate(phrases):
+            start = first + i * ROWS_PER_PHRASE
+            tracks["dance"].key(start, 0.0 if arrangement == "side" else 1.0, HOLD)
+            for who, move, how in (("groom", groom_move, "same"), ("bride", bride_move, variant)):
+                for row, full_pose, kind in show.MOVES[move].keys_for(start, ROWS_PER_PHRASE, how):
+                    for joint in JOINTS:
+                        tracks["%s:%s" % (who, joint)].key(row, full_pose[joint], kind)
+    return tracks
+
+
+# ---- camera and scene -----------------------------------------------------
+
+def camera_tracks():
+    names = {"dist": "Camera:dist", "eye_y": "Camera:offset.y",
+             "target_y": "Camera:tgt.y", "fov": "Camera:fov"}
+    tracks = {track: Track() for track in names.values()}
+    for name, first, end in section_spans():
+        for field, track in names.items():
+            tracks[track].key(first, show.CAMERA[name][field], SMOOTH)
+    for field, track in names.items():
+        tracks[track].key(SHOW_END, show.CAMERA_END[field], HOLD)
+    add_drop_camera(tracks)
+    tracks["Camera:angle"] = camera_angle()
+    tracks["Camera:roll"] = drop_roll()
+    for fixed in ("Camera:offset.x", "Camera:offset.z", "Camera:tgt.x", "Camera:tgt.z"):
+        tracks[fixed] = constant(0.0)
+    return tracks
+
+
+def camera_angle():
+    angle = Track()
+    for name, first, end in section_spans():
+        for i, station in enumerate(show.ANGLES[name]):
+            start = first + i * ROWS_PER_PHRASE
+            angle.key(start, station, LINEAR)
+            angle.key(start + ROWS_PER_PHRASE // 2, station + show.DRIFT, SMOOTH)
+    return angle.key(SHOW_END, show.CAMERA_END["angle"], HOLD)
+
+
+def add_drop_camera(tracks):
+    """In the drops the camera comes in by DROP_PUSH on each bar's downbeat
+    and eases back out over the bar."""
+    dist = tracks["Camera:dist"]
+    for name in show.DROPS:
+        first, rows = SECTIONS[name]
+        base = show.CAMERA[name]["dist"]
+        for bar in range(first, first + rows, ROWS_PER_BAR):
+            dist.key(bar, base - show.DROP_PUSH, SMOOTH)
+            dist.key(bar + ROWS_PER_BAR // 2, base, SMOOTH)
+        dist.key(first + rows - 1, base, SMOOTH)
+
+
+def drop_roll():
+    roll = Track().key(0, 0.0)
+    for name in show.DROPS:
+        first, rows = SECTIONS[name]
+        roll.key(first, 0.0, SMOOTH)
+        side = 1
+        for bar in range(first + 2 * ROWS_PER_BAR, first + rows - ROWS_PER_BAR,
+                         2 * ROWS_PER_BAR):
+            roll.key(bar, side * show.DROP_ROLL, SMOOTH)
+            side = -side
+        roll.key(first + rows - ROWS_PER_BAR, 0.0, HOLD)
+    return roll
+
+
+def scene_scale():
+    scale = Track().key(0, 1.0)
+    for name in show.DROPS:
+        first, rows = SECTIONS[name]
+        for bar in range(first, first + rows, ROWS_PER_BAR):
+            scale.key(bar, 1.0 + show.SCALE_PUMP, EASEIN)
+            scale.key(bar + ROWS_PER_BEAT, 1.0, HOLD)
+    return scale
+
+
+# ---- spiral ---------------------------------------------------------------
+
+def spiral_tracks():
+    channels = [Track() for _ in range(6)]        # r1 g1 b1 r2 g2 b2
+    freq, offset = Track(), Track()
+    phase = 0.0
+    previous = None
+    for name, first, end in section_spans():
+        colours = show.PALETTE[name][0] + show.PALETTE[name][1]
+        for n, (channel, value) in enumerate(zip(channels, colours)):
+            if name in show.DROPS or previous is None:
+                channel.key(first, value, HOLD)
+            else:
+                channel.key(first, previous[n], SMOOTH)
+                channel.key(first + show.BLEND_ROWS, value, HOLD)
+        previous = colours
+        rest, swing = show.SPIRAL_FREQ[name]
+        breath = show.BREATH_BEATS[name] * ROWS_PER_BEAT
+        for row in range(first, end, breath):
+            freq.key(row, rest, SMOOTH)
+            freq.key(row + breath // 2, rest + swing, SMOOTH)
+        step = show.OFFSET_STEP[name]
+        for row in range(first, end, ROWS_PER_BEAT):
+            offset.key(row, phase, SMOOTH)
+            offset.key(row + ROWS_PER_BEAT // 2, phase + step, HOLD)
+            phase += step
+    freq.key(SHOW_END, show.SPIRAL_FREQ[ORDER[-1]][0], HOLD)
+    offset.key(SHOW_END, phase, HOLD)
+    names = ("spiral:r1", "spiral:g1", "spiral:b1", "spiral:r2", "spiral:g2", "spiral:b2")
+    tracks = dict(zip(names, channels))
+    tracks["spiral:freq"], tracks["spiral:offset"] = freq, offset
+    return tracks
+
+
+# ---- title, end screen, strobe, fade-out ----------------------------------
+
+def screen_tracks():
+    num, ypos = Track(), Track()
+    build, ending = SECTIONS[ORDER[1]][0], SECTIONS[ORDER[-1]][0]
+    num.key(0, 1.0, HOLD)
+    ypos.key(show.TITLE_IN[0], 2.0, SMOOTH).key(show.TITLE_IN[1], 0.0, HOLD)
+    ypos.key(build + show.TITLE_OUT[0], 0.0, EASEIN).key(build + show.TITLE_OUT[1], 2.0, HOLD)
+    num.key(build + show.TITLE_OUT[1], 0.0, HOLD)
+    num.key(ending + show.END_IN[0], 2.0, HOLD)
+    ypos.key(ending + show.END_IN[0], -2.0, SMOOTH).key(ending + show.END_IN[1], 0.0, HOLD)
+    return {"leiska:num": num, "leiska:ypos": ypos}
+
+
+def strobe():
+    flashes = []
+    for name in show.DROPS:
+        first, rows = SECTIONS[name]
+        flashes += [(first + at, level) for at, level in show.DROP_FLASHES]
+        flashes += [(row, show.BAR_FLASH)
+                    for row in range(first + show.BAR_FLASH_EVERY, first + rows,
+                                     show.BAR_FLASH_EVERY)]
+    track = Track().key(0, 0.0)
+    for row, level in sorted(flashes):
+        track.key(row, level, LINEAR).key(row + show.FLASH_ROWS, 0.0, HOLD)
+    return track
+
+
+def fade():
+    start = SHOW_END - show.FADE_START_BARS_BEFORE_END * ROWS_PER_BAR
+    closed = SHOW_END - show.FADE_CLOSED_ROWS_BEFORE_END
+    return Track().key(0, 0.0).key(start, 0.02, EASEIN).key(closed, show.FADE_COVER, HOLD)
+
+
+def all_tracks():
+    tracks = {}
+    tracks.update(couple_tracks())
+    tracks.update(camera_tracks())
+    tracks.update(spiral_tracks())
+    tracks.update(screen_tracks())
+    tracks["3dscale"] = scene_scale()
+    tracks["strobo"] = strobe()
+    tracks["fadeout"] = fade()
+    return tracks
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for name, track in sorted(all_tracks().items()):
+        with open(os.path.join(out, name + ".txt"), "w") as text:
+            text.write(track.text())
+
+
+if __name__ == "__main__":
+    main()
