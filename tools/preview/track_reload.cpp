@@ -47,13 +47,19 @@ std::string readChecked(const sync_device* d, const std::string& path, sync_trac
   if (!handle) return "cannot be read";
   sync_read_keys(fresh, &d->io, handle);
   d->io.close(handle);
+  // The reader takes the keys that are there; the count says what should be.
+  uint64_t announced = 0;
+  FILE* file = fopen(path.c_str(), "rb");
+  bool counted = file && fread(&announced, sizeof announced, 1, file) == 1;
+  if (file) fclose(file);
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return "cannot be read";
-  long long expected = 8 + 9LL * fresh->key_count;
-  if (info.st_size != expected) {
+  if (!counted || stat(path.c_str(), &info) != 0) return "cannot be read";
+  int32_t count = (int32_t)(uint32_t)announced;
+  long long expected = 8 + 9LL * count;
+  if (count < 0 || count != fresh->key_count || info.st_size != expected) {
     char text[160];
-    snprintf(text, sizeof text, "holds %lld bytes; its %d whole keys take %lld",
-             (long long)info.st_size, (int)fresh->key_count, expected);
+    snprintf(text, sizeof text, "announces %d keys (%lld bytes) but holds %lld bytes",
+             (int)count, expected, (long long)info.st_size);
     return text;
   }
   for (int i = 1; i < fresh->key_count; ++i)

@@ -1,0 +1,178 @@
+// test_preview.cpp - the preview player on a headless screen of its own,
+// with the show's fixture content (an 8 s silent track, 186 rows): start
+// row, pause, seeking, the status line, live reloading of shaders and track
+// files, broken files kept out, Esc.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "show_screen.h"
+#include "tool_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window is 640x360 at the screen's top left; its viewport is all of it.
+constexpr int kProbeX = 60, kProbeY = 60;  // left half, clear of the cake
+constexpr int kStatusY = 352;              // in the status band, right of the text
+constexpr int kStatusX = 620;
+const Rgb kWhite{255, 255, 255};
+
+bool white(const Screenshot& s) { return s.at(kProbeX, kProbeY) == kWhite; }
+bool dark(const Screenshot& s) { return s.at(kProbeX, kProbeY).r < 100; }
+
+// The player has drawn: its status line's text shows at the bottom left
+// (the bare screen is black too, so "dark" alone proves nothing).
+bool drawn(const Screenshot& s) {
+  for (int y = 340; y < 360; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (s.at(x, y) == kWhite) return true;
+  return false;
+}
+
+class Preview : public ::testing::Test {
+ protected:
+  Preview() : screen(640, 400) {
+    program = tree.addProgram(PREVIEW_PROGRAM);
+    // Black before row 100, white from there.
+    tree.setTrackKeys("strobo", {{0, 0.0f}, {100, 1.0f}});
+  }
+  // Starts the player and waits until its window shows.
+  void start(std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    args.insert(args.end(), {"--size", "640x360"});
+    player = std::make_unique<Running>(args, screen.display());
+    ASSERT_TRUE(shows(drawn)) << player->output();
+  }
+  bool shows(bool (*check)(const Screenshot&), double seconds = 20) {
+    Screenshot last;
+    bool ok = waitForPicture(screen, seconds, check, &last);
+    if (!ok) savePpm(last, tree.root() + "/failed.ppm");
+    return ok;
+  }
+  // Writes a file of the data directory with a modification time one second
+  // on from the last, so that change detection in whole seconds sees it.
+  void rewrite(const std::string& name, const std::string& content) {
+    std::string path = tree.root() + "/data/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(++m_bumps));
+  }
+  HeadlessScreen screen;
+  ShowTree tree;
+  std::string program;
+  std::unique_ptr<Running> player;
+  int m_bumps = 0;
+};
+
+TEST_F(Preview, StartsAtTheGivenRowPausedAndResumesWithSpace) {
+  start({"--row", "90", "--paused"});
+  ASSERT_TRUE(shows(dark)) << player->output();
+  // Paused: 3 s would take a playing show past row 100.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(dark(screen.grab()));
+  pressKeys(screen, "space");
+  EXPECT_TRUE(shows(white, 10));
+  EXPECT_EQ(0, player->stopWithEsc()) << player->output();
+}
+
+TEST_F(Preview, StartsAtATime) {
+  start({"--time", "4.3", "--paused"});  // row 100.33
+  EXPECT_TRUE(shows(white));
+  EXPECT_EQ(0, player->stopWithEsc());
+}
+
+TEST_F(Preview, SeeksByBeatsAndBarsAndHomeRestarts) {
+  start({"--row", "0", "--paused"});
+  ASSERT_TRUE(shows(dark));
+  pressKeys(screen, "shift+Right shift+Right shift+Right");  // row 96
+  EXPECT_TRUE(dark(screen.grab()));
+  pressKeys(screen, "Right");  // row 104
+  EXPECT_TRUE(shows(white, 5));
+  pressKeys(screen, "Left");  // row 96
+  EXPECT_TRUE(shows(dark, 5));
+  pressKeys(screen, "Right shift+Left");  // row 72
+  EXPECT_TRUE(dark(screen.grab()));
+  pressKeys(screen, "Home");  // row 0, playing: white after 4.3 s
+  EXPECT_TRUE(dark(screen.grab()));
+  EXPECT_TRUE(shows(white, 15));
+  EXPECT_EQ(0, player->stopWithEsc());
+}
+
+TEST_F(Preview, StatusLineTogglesWithI) {
+  start({"--row", "120", "--paused"});
+  auto banded = [](const Screenshot& s) {
+    return white(s) && s.at(kStatusX, kStatusY).r < 200;  // the dark band
+  };
+  ASSERT_TRUE(shows(banded));
+  pressKeys(screen, "i");
+  EXPECT_TRUE(shows([](const Screenshot& s) { return s.at(kStatusX, kStatusY) == kWhite; }, 5));
+  EXPECT_EQ(0, player->stopWithEsc());
+}
+
+// The fixture's spiral paints u_col1 over the left half; a reloaded shader
+// paints other colours, a broken one changes nothing and shows its error.
+TEST_F(Preview, ReloadsShadersAndKeepsTheLastGoodOne) {
+  tree.setTrackKeys("strobo", {{0, 0.0f}});
+  tree.setTrack("spiral:r1", 1.0f);
+  const std::string vertex =
+      "void main() { gl_Position = gl_Vertex; }\n//____FRAGMENT_SHADER____\n";
+  start({"--paused"});
+  ASSERT_TRUE(shows([](const Screenshot& s) { return s.at(kProbeX, kProbeY) == Rgb{255, 0, 0}; }));
+
+  rewrite("spiral.glsl", vertex + "void main() { gl_FragColor = vec4(0, 1, 0, 1); }\n");
+  EXPECT_TRUE(shows([](const Screenshot& s) { return s.at(kProbeX, kProbeY) == Rgb{0, 255, 0}; }, 5));
+
+  rewrite("spiral.glsl", vertex + "void main() { gl_FragColor = oops; }\n");
+  // The error is drawn as white text on a dark band at the top left.
+  auto errorShown = [](const Screenshot& s) {
+    for (int x = 0; x < 200; ++x)
+      if (s.at(x, 8) == kWhite || s.at(x, 10) == kWhite) return true;
+    return false;
+  };
+  Screenshot shot;
+  EXPECT_TRUE(waitForPicture(screen, 5, errorShown, &shot));
+  EXPECT_TRUE(player->alive()) << player->output();
+  EXPECT_EQ((Rgb{0, 255, 0}), shot.at(kProbeX, kProbeY));
+
+  rewrite("spiral.glsl", vertex + "void main() { gl_FragColor = vec4(0, 0, 1, 1); }\n");
+  EXPECT_TRUE(shows([](const Screenshot& s) { return s.at(kProbeX, kProbeY) == Rgb{0, 0, 255}; }, 5));
+  EXPECT_FALSE(errorShown(screen.grab()));
+  EXPECT_EQ(0, player->stopWithEsc());
+}
+
+TEST_F(Preview, ReloadsTrackFilesAndKeepsOutBrokenOnes) {
+  start({"--row", "50", "--paused"});
+  ASSERT_TRUE(shows(dark));
+  tree.setTrackKeys("strobo", {{0, 1.0f}});
+  EXPECT_TRUE(shows(white, 5));
+
+  // Announces two keys but holds one: the previous keys stay.
+  std::string broken(8 + 9, '\0');
+  broken[0] = 2;
+  rewrite("sync_strobo.track", broken);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Screenshot shot = screen.grab();
+  EXPECT_TRUE(white(shot));
+  EXPECT_TRUE(player->alive());
+  bool errorShown = false;
+  for (int x = 0; x < 200; ++x) errorShown |= shot.at(x, 9).r < 200 || shot.at(x, 11).r < 200;
+  EXPECT_TRUE(errorShown) << "no error band at the top";
+
+  tree.setTrackKeys("strobo", {{0, 0.0f}});
+  EXPECT_TRUE(shows(dark, 5));
+  EXPECT_EQ(0, player->stopWithEsc());
+}
+
+TEST(PreviewHelp, DocumentsKeysAndOptions) {
+  Finished f = runToEnd({PREVIEW_PROGRAM, "--help"});
+  EXPECT_EQ(0, f.status);
+  for (const char* word : {"--row", "--time", "--size", "--paused", "Space", "Left", "Right",
+                           "Shift", "Home", "Esc", "status line", "reload"})
+    EXPECT_NE(f.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
