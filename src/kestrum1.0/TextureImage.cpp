@@ -5,8 +5,48 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+// No block the decoder asks for need be larger than 16384 x 16384 RGBA
+// pixels, the largest texture GL implementations take. Without a bound a
+// file of a few bytes whose header claims gigabytes makes it reserve them.
+const size_t MAX_DECODE_BLOCK = (size_t)1 << 30;
+
+void* decodeMalloc(size_t size) {
+  return size > MAX_DECODE_BLOCK ? nullptr : malloc(size);
+}
+
+void* decodeRealloc(void* block, size_t size) {
+  return size > MAX_DECODE_BLOCK ? nullptr : realloc(block, size);
+}
+
+}  // namespace
+
+// Only the decoders that hold up against hostile files under the address and
+// undefined-behaviour sanitizers. In this stb_image version the JPEG decoder
+// writes past its Huffman tables on a table of more than 256 codes, the GIF
+// decoder allocates and clears whatever canvas size a header claims, and the
+// PNM decoder overflows an int on long numbers.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_MALLOC(size) decodeMalloc(size)
+#define STBI_REALLOC(block, size) decodeRealloc(block, size)
+#define STBI_FREE(block) free(block)
 #define STB_IMAGE_IMPLEMENTATION
+// stb_image copies zero bytes from or to a null pointer on empty chunks:
+// harmless, but flagged by the sanitizer, so that one check is off inside it.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((no_sanitize("nonnull-attribute"))), \
+                             apply_to = function)
+#endif
 #include <stb/stb_image.h>
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 namespace KestrumSpace {
 

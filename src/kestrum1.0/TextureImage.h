@@ -10,7 +10,8 @@
 //                  format.format, GL_UNSIGNED_BYTE, image.pixels);
 //     textureImageFree(&image);
 //
-// Pixels keep the image's own channel count, rows top row first.
+// Formats: PNG, BMP and TGA. Pixels keep the image's own channel count,
+// rows top row first.
 #pragma once
 
 namespace KestrumSpace {

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 #include "kestrum1.0/Kestrum.h"
 
 DataDir::DataDir() {
@@ -36,6 +39,13 @@ std::string DataDir::writeData(const std::string& name,
   std::string path = dataPath(name);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   return path;
+}
+
+void DataDir::writePng(const std::string& name, int width, int height,
+                       int components, const std::vector<uint8_t>& pixels) {
+  ASSERT_EQ(pixels.size(), (size_t)width * height * components);
+  ASSERT_TRUE(stbi_write_png(dataPath(name).c_str(), width, height, components,
+                             pixels.data(), width * components));
 }
 
 void DataDir::shiftModified(const std::string& name, long seconds) {

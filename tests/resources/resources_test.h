@@ -18,7 +18,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gl_test.h"
 
@@ -28,6 +30,10 @@ class DataDir {
   ~DataDir();
   // Writes ROOT/data/name with these bytes; returns the full path.
   std::string writeData(const std::string& name, const std::string& bytes);
+  // Writes ROOT/data/name as a PNG of width x height pixels, each of
+  // components bytes, rows top first.
+  void writePng(const std::string& name, int width, int height,
+                int components, const std::vector<uint8_t>& pixels);
   std::string dataPath(const std::string& name) const;
   std::string root() const { return m_root; }
   // Moves the file's modification time by seconds from its current value.

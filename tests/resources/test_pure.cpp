@@ -4,7 +4,10 @@
 
 #include <GL/gl.h>
 
+#include <stb/stb_image_write.h>
+
 #include <string>
+#include <vector>
 
 #include "kestrum1.0/ShaderFile.h"
 #include "kestrum1.0/TextureImage.h"
@@ -68,6 +71,53 @@ TEST(TextureImageFormat, ChannelCountsChooseTheTableFormats) {
         << c.components;
     EXPECT_EQ(format.format, c.format) << c.components;
     EXPECT_EQ(format.internalFormat, c.internalFormat) << c.components;
+  }
+}
+
+// Encodes a 3x2 RGB image with one of stb_image_write's writers.
+template <typename Writer>
+static std::string encoded(Writer write) {
+  std::string bytes;
+  const uint8_t pixels[18] = {255, 0, 0, 0, 255, 0, 0, 0, 255,
+                              9, 9, 9, 99, 99, 99, 199, 199, 199};
+  auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<char*>(data), size);
+  };
+  write(append, &bytes, pixels);
+  return bytes;
+}
+
+TEST(TextureImageDecode, DecodesPngBmpAndTgaButNotJpeg) {
+  struct {
+    const char* format;
+    std::string bytes;
+    bool decodes;
+  } cases[] = {
+      {"png", encoded([](auto f, void* o, const uint8_t* p) {
+         stbi_write_png_to_func(f, o, 3, 2, 3, p, 9);
+       }), true},
+      {"bmp", encoded([](auto f, void* o, const uint8_t* p) {
+         stbi_write_bmp_to_func(f, o, 3, 2, 3, p);
+       }), true},
+      {"tga", encoded([](auto f, void* o, const uint8_t* p) {
+         stbi_write_tga_to_func(f, o, 3, 2, 3, p);
+       }), true},
+      {"jpeg", encoded([](auto f, void* o, const uint8_t* p) {
+         stbi_write_jpg_to_func(f, o, 3, 2, 3, p, 90);
+       }), false},
+  };
+  for (const auto& c : cases) {
+    TextureImage image = textureImageDecode(c.bytes.data(), (int)c.bytes.size());
+    EXPECT_EQ(image.pixels != nullptr, c.decodes) << c.format;
+    if (image.pixels) {
+      EXPECT_EQ(image.width, 3) << c.format;
+      EXPECT_EQ(image.height, 2) << c.format;
+      EXPECT_EQ(image.components, 3) << c.format;
+      EXPECT_EQ(image.pixels[0], 255) << c.format << ": top row first";
+      EXPECT_EQ(image.pixels[8], 255) << c.format;
+      EXPECT_EQ(image.pixels[17], 199) << c.format;
+    }
+    textureImageFree(&image);
   }
 }
 

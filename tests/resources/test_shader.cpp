@@ -97,9 +97,9 @@ TEST_F(ShaderTest, UnBindDisablesEveryUnitEverBound) {
             shaderFile("uniform sampler2D image;\n"
                        "void main() { gl_FragColor ="
                        " texture2D(image, gl_TexCoord[0].st); }\n"));
-  writeData("white.pgm", "P5 1 1 255\n\xff");
+  writePng("white.png", 1, 1, 1, {255});
   Shader* shader = new Shader("tex.glsl");
-  Texture* texture = new Texture("white.pgm");
+  Texture* texture = new Texture("white.png");
   shader->bind();
   shader->bindTexture("image", texture, 3);
   EXPECT_EQ(shader->m_maxTextureUnit, 3u);
@@ -133,9 +133,9 @@ TEST_F(ShaderTest, SamplerReadsTheTextureOnItsUnit) {
             shaderFile("uniform sampler2D image;\n"
                        "void main() { gl_FragColor ="
                        " texture2D(image, gl_TexCoord[0].st); }\n"));
-  writeData("grey.pgm", "P5 1 1 255\n\x40");
+  writePng("grey.png", 1, 1, 1, {64});
   Shader* shader = new Shader("tex.glsl");
-  Texture* texture = new Texture("grey.pgm");
+  Texture* texture = new Texture("grey.png");
   shader->bind();
   shader->bindTexture("image", texture, 2);
   GLint sampler = -1;

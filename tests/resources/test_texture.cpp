@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Texture.h"
 #include "resources_test.h"
@@ -16,14 +13,6 @@ using namespace KestrumSpace;
 
 class TextureTest : public ResourcesGlTest {
  protected:
-  // Writes a PNG of width x height pixels with the given channel count.
-  void writePng(const std::string& name, int width, int height,
-                int components, const std::vector<uint8_t>& pixels) {
-    ASSERT_EQ(pixels.size(), (size_t)width * height * components);
-    ASSERT_TRUE(stbi_write_png(dataPath(name).c_str(), width, height,
-                               components, pixels.data(),
-                               width * components));
-  }
   // One colour in every pixel of a 4x4 image.
   void writeUniformPng(const std::string& name, std::vector<uint8_t> pixel) {
     std::vector<uint8_t> pixels;

@@ -1,0 +1,2 @@
+//____FRAGMENT_SHADER____
+void main() { gl_FragColor = vec4(1.0); }

@@ -1,0 +1,2 @@
+A//____FRAGMENT_SHADER____
+B
