@@ -154,11 +154,12 @@ DRIFT = 0.1
 # Per section, the values at its start, from which the camera glides to the
 # next section's: distance from the cake's axis, height of the eye and of the
 # point it looks at (the couple's floor is at 7.7, their heads at about 13),
-# field of view in degrees. Under the title the camera looks high, so the
-# couple stands below the title's panel.
+# field of view in degrees; "hold": rows for which it stays before gliding
+# on. Under the title the camera looks high and holds, so the couple stands
+# below the title's panel.
 CAMERA = {
-    "intro":     dict(dist=34.0, eye_y=17.0, target_y=16.5, fov=50),
-    "build":     dict(dist=28.0, eye_y=15.0, target_y=15.0, fov=50),
+    "intro":     dict(dist=34.0, eye_y=17.0, target_y=16.5, fov=50, hold=12 * ROWS_PER_BAR),
+    "build":     dict(dist=24.0, eye_y=14.0, target_y=12.5, fov=50),
     "drop1":     dict(dist=15.0, eye_y=10.5, target_y=10.5, fov=52),
     "breakdown": dict(dist=24.0, eye_y=16.0, target_y=9.5, fov=48),
     "drop2":     dict(dist=13.5, eye_y=10.0, target_y=10.5, fov=54),

@@ -55,6 +55,9 @@ def camera_tracks():
     for name, first, end in section_spans():
         for field, track in names.items():
             tracks[track].key(first, show.CAMERA[name][field], SMOOTH)
+            if "hold" in show.CAMERA[name]:
+                tracks[track].key(first + show.CAMERA[name]["hold"], show.CAMERA[name][field],
+                                  SMOOTH)
     for field, track in names.items():
         tracks[track].key(SHOW_END, show.CAMERA_END[field], HOLD)
     add_drop_camera(tracks)
