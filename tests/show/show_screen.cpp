@@ -138,6 +138,10 @@ void ShowTree::removeDataFile(const std::string& name) {
   fs::remove(m_root + "/data/" + name);
 }
 
+void ShowTree::setEnvironment(const std::string& name, const std::string& value) {
+  m_environment.emplace_back(name, value);
+}
+
 // ---- runs ---------------------------------------------------------------------
 
 static pid_t startProgram(const ShowTree& tree, const HeadlessScreen& screen,
@@ -149,6 +153,8 @@ static pid_t startProgram(const ShowTree& tree, const HeadlessScreen& screen,
     dup2(out, 1);
     dup2(out, 2);
     setenv("DISPLAY", screen.display().c_str(), 1);
+    for (const auto& [name, value] : tree.environment())
+      setenv(name.c_str(), value.c_str(), 1);
     std::string program = tree.program();
     execl(program.c_str(), program.c_str(), (char*)nullptr);
     _exit(127);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -82,11 +83,17 @@ class ShowTree {
   // Copies another program into bin/ beside the show; returns its path there.
   std::string addProgram(const std::string& path);
   void removeDataFile(const std::string& name);
+  // An environment variable the program runs with.
+  void setEnvironment(const std::string& name, const std::string& value);
   std::string program() const { return m_root + "/bin/test3d"; }
   const std::string& root() const { return m_root; }
+  const std::vector<std::pair<std::string, std::string>>& environment() const {
+    return m_environment;
+  }
 
  private:
   std::string m_root;
+  std::vector<std::pair<std::string, std::string>> m_environment;
 };
 
 struct ShowRun {

@@ -8,6 +8,7 @@
 // in three bands of alpha 25, 27 and 255, the fade-out grey 128.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -303,6 +304,63 @@ TEST_F(ShowScreen, FadeoutMultipliesOnlyTheCentralSquare) {
   tracks["fadeout"] = 1;
   expectPicture(tracks, {rect("viewport", v.x, v.y, v.width, v.height, halved)},
                 "fadeout 1");
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Set-up opens the nine resources, then every track file once (the camera's
+// first), all before the music starts; the frames open nothing.
+TEST_F(ShowScreen, SetUpOpensEveryContentFileOnceBeforeTheFrames) {
+  ShowTree tree;
+  tree.setTrack("strobo", 1);
+  std::string log = tree.root() + "/opened.txt";
+  tree.setEnvironment("LD_PRELOAD", SHOW_OPEN_LOG_LIBRARY);
+  tree.setEnvironment("SHOW_OPEN_LOG", log);
+  const Viewport& v = kViewport;
+  std::vector<Expect> white = {rect("viewport", v.x, v.y, v.width, v.height, kWhite)};
+  ShowRun run = runShow(tree, *s_screen, [&](const Screenshot& shot) {
+    return mismatches(shot, white).empty();
+  });
+  ASSERT_TRUE(run.sawPicture) << "the show never drew its frames";
+
+  std::vector<std::string> expected;
+  for (const char* name : {"cakeenvi.png", "ruvo.png", "dorve.png", "vornay.png",
+                           "endscreen.png", "fadeout.png", "envi.glsl",
+                           "spiral.glsl", "wcake.obj"})
+    expected.push_back(std::string("../data/") + name);
+  const char* tracks[] = {
+      "Camera:angle", "Camera:dist", "Camera:offset.x", "Camera:offset.y",
+      "Camera:offset.z", "Camera:tgt.x", "Camera:tgt.y", "Camera:tgt.z",
+      "Camera:fov", "Camera:roll",
+      "groom:hand_right1_y", "groom:hand_right1_z", "groom:hand_right2_x",
+      "groom:hand_right2_z", "groom:hand_left1_y", "groom:hand_left1_z",
+      "groom:hand_left2_x", "groom:hand_left2_z", "groom:pelvis_x",
+      "groom:pelvis_y", "groom:pelvis_z", "groom:leg_right1_x",
+      "groom:leg_right1_z", "groom:leg_right2_x", "groom:leg_left1_x",
+      "groom:leg_left1_z", "groom:leg_left2_x",
+      "3dscale",
+      "spiral:r1", "spiral:g1", "spiral:b1", "spiral:r2", "spiral:g2",
+      "spiral:b2", "spiral:freq", "spiral:offset",
+      "strobo",
+      "bride:hand_right1_y", "bride:hand_right1_z", "bride:hand_right2_x",
+      "bride:hand_right2_z", "bride:hand_left1_y", "bride:hand_left1_z",
+      "bride:hand_left2_x", "bride:hand_left2_z", "bride:pelvis_x",
+      "bride:pelvis_y", "bride:pelvis_z", "bride:leg_right1_x",
+      "bride:leg_right1_z", "bride:leg_right2_x", "bride:leg_left1_x",
+      "bride:leg_left1_z", "bride:leg_left2_x",
+      "leiska:num", "leiska:ypos", "fadeout", "dance"};
+  for (const char* name : tracks)
+    expected.push_back(std::string("../data/sync_") + name + ".track");
+
+  std::vector<std::string> opened;
+  for (const std::string& path : linesOf(log))
+    if (path.rfind("../data/", 0) == 0) opened.push_back(path);
+  EXPECT_EQ(expected, opened);
 }
 
 TEST_F(ShowScreen, MissingFaceImageEndsTheSetUpWithItsMessage) {
