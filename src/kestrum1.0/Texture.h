@@ -5,9 +5,9 @@
 //     title->bind();                              // on the active unit
 //     title->overlay(BLEND_ALPHA, 1.0f, glm::vec2(0, 0), glm::vec2(1, 1));
 //
-// Images with 1 (grey), 3 (RGB) or 4 (RGBA) channels of any width are
-// accepted; an undecodable image or another channel count ends the program
-// through Kestrum::Error. Texture coordinate t = 0 is the image's top row;
+// PNG, BMP and TGA images with 1 (grey), 3 (RGB) or 4 (RGBA) channels of any
+// width are accepted; an undecodable image or another channel count ends the
+// program through Kestrum::Error. Texture coordinate t = 0 is the image's top row;
 // filtering is trilinear and coordinates repeat. A GL context must be
 // current. Textures live until the process ends.
 //
