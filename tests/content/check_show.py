@@ -14,7 +14,8 @@ Usage:  /usr/bin/python3 check_show.py DATA_DIR SECTIONS_FILE SYNCTRACK OBJINFO 
   - the cake loads with the show's loader, has 20,000 to 100,000 triangles
     and stands from height 0 to 7.7;
   - the show renders: a still of a drop shows the picture, the last row is
-    black.
+    black. CAPTURE renders the data/ beside its own folder (build/data, a
+    link to the repository's data/), which is what DATA names in CTest.
 Prints one line per check and exits 1 if any fails.
 """
 
