@@ -191,11 +191,11 @@ BLEND_ROWS = 2 * ROWS_PER_BAR
 # Spiral frequency (arm windings across the half width): a resting value per
 # section and how far it breathes, once per BREATH_BEATS; the offset steps a
 # little on every beat (a fifth of a turn in the drops), so the arms pulse.
-# Together with the spiral's own turn a point changes colour about once a
-# beat at most: the stripes move, the picture does not flicker.
-SPIRAL_FREQ = {"intro": (3.0, 0.6), "build": (3.5, 1.0), "drop1": (4.5, 1.2),
-               "breakdown": (2.5, 0.5), "drop2": (5.0, 1.5), "ending": (3.0, 0.5)}
-BREATH_BEATS = {"intro": 8, "build": 4, "drop1": 4, "breakdown": 16, "drop2": 4, "ending": 16}
+# Steps and breaths are kept small enough that the stripes glide rather than
+# flicker.
+SPIRAL_FREQ = {"intro": (3.0, 0.6), "build": (3.5, 0.8), "drop1": (4.5, 0.8),
+               "breakdown": (2.5, 0.5), "drop2": (5.0, 1.0), "ending": (3.0, 0.5)}
+BREATH_BEATS = {"intro": 8, "build": 8, "drop1": 8, "breakdown": 16, "drop2": 8, "ending": 16}
 OFFSET_STEP = {"intro": 0.05, "build": 0.1, "drop1": 0.2, "breakdown": 0.04,
                "drop2": 0.2, "ending": 0.03}
 
