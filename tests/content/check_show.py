@@ -27,6 +27,10 @@ import tempfile
 import numpy
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "content", "choreo"))
+from keys import read_sections  # noqa: E402  the choreography's own reader
+
 DATA, SECTIONS, SYNCTRACK, OBJINFO, CAPTURE = (os.path.abspath(a) for a in sys.argv[1:6])
 ROWS_PER_SECOND = 175 * 8 / 60.0
 
@@ -47,16 +51,6 @@ def check(ok, what):
     print(("ok    " if ok else "FAIL  ") + what)
     if not ok:
         failures.append(what)
-
-
-def read_sections():
-    sections = {}
-    with open(SECTIONS) as table:
-        for line in table:
-            fields = line.split("#")[0].split()
-            if fields:
-                sections[fields[0]] = (int(fields[1]), int(fields[2]))
-    return sections
 
 
 def values(track, rows):
@@ -146,7 +140,7 @@ def check_render(sections):
 
 
 def main():
-    sections = read_sections()
+    sections = read_sections(SECTIONS)
     check_tracks(sections)
     check_images()
     check_cake()
