@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,21 @@
 
 #include "kestrum1.0/Kestrum.h"
 
+// Trees of the DataDirs still alive. A death test's child ends through
+// exit() without running destructors; its tree is removed at exit instead.
+static std::vector<std::string>& liveRoots() {
+  // Never destroyed: the exit handler below still reads it.
+  static std::vector<std::string>* roots = new std::vector<std::string>;
+  return *roots;
+}
+
+static void removeLiveRoots() {
+  for (const std::string& root : liveRoots()) std::filesystem::remove_all(root);
+}
+
 DataDir::DataDir() {
+  static bool cleanupRegistered = std::atexit(removeLiveRoots) == 0;
+  (void)cleanupRegistered;
   char previous[PATH_MAX];
   if (getcwd(previous, sizeof previous)) m_previousDir = previous;
   char pattern[] = "/tmp/kestrum-resources-XXXXXX";
@@ -23,11 +38,14 @@ DataDir::DataDir() {
   std::filesystem::create_directory(m_root + "/res");
   std::filesystem::create_directory(m_root + "/data");
   if (chdir((m_root + "/res").c_str()) != 0) std::abort();
+  liveRoots().push_back(m_root);
 }
 
 DataDir::~DataDir() {
   if (chdir(m_previousDir.c_str()) != 0) std::abort();
   std::filesystem::remove_all(m_root);
+  std::vector<std::string>& roots = liveRoots();
+  roots.erase(std::find(roots.begin(), roots.end(), m_root));
 }
 
 std::string DataDir::dataPath(const std::string& name) const {
