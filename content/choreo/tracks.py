@@ -80,7 +80,8 @@ def camera_angle():
 
 def add_drop_camera(tracks):
     """In the drops the camera comes in by DROP_PUSH on each bar's downbeat
-    and eases back out over the bar."""
+    and eases back out over half the bar; from the last of these it glides
+    on to the next section's distance."""
     dist = tracks["Camera:dist"]
     for name in show.DROPS:
         first, rows = SECTIONS[name]
@@ -88,7 +89,6 @@ def add_drop_camera(tracks):
         for bar in range(first, first + rows, ROWS_PER_BAR):
             dist.key(bar, base - show.DROP_PUSH, SMOOTH)
             dist.key(bar + ROWS_PER_BAR // 2, base, SMOOTH)
-        dist.key(first + rows - 1, base, SMOOTH)
 
 
 def drop_roll():
