@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "sync/device.h"
 #include "sync/track.h"
@@ -40,26 +43,47 @@ bool sameState(const WatchedFile& a, const WatchedFile& b) {
          a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-// Reads the file with the library's reader, then checks what that reader
-// forgives: a short or overlong file, rows out of order.
-std::string readChecked(const sync_device* d, const std::string& path, sync_track* fresh) {
-  void* handle = d->io.open(path.c_str(), "rb");
-  if (!handle) return "cannot be read";
-  sync_read_keys(fresh, &d->io, handle);
-  d->io.close(handle);
+// A file's bytes as a stream for the library's reader.
+struct MemoryFile {
+  const uint8_t* data;
+  size_t size, at;
+};
+
+size_t readMemory(void* ptr, size_t size, size_t nitems, void* handle) {
+  MemoryFile* f = static_cast<MemoryFile*>(handle);
+  size_t whole = size ? std::min(nitems, (f->size - f->at) / size) : 0;
+  if (whole) memcpy(ptr, f->data + f->at, whole * size);
+  f->at += whole * size;
+  return whole;
+}
+
+bool readWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return false;
+  uint8_t buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+  bool ok = !ferror(file);
+  fclose(file);
+  return ok;
+}
+
+}  // namespace
+
+std::string tracks_check_file(const uint8_t* data, size_t size, sync_track* fresh) {
+  MemoryFile file = {data, size, 0};
+  const sync_io_cb io = {nullptr, readMemory, nullptr};
+  sync_read_keys(fresh, &io, &file);
   // The reader takes the keys that are there; the count says what should be.
   uint64_t announced = 0;
-  FILE* file = fopen(path.c_str(), "rb");
-  bool counted = file && fread(&announced, sizeof announced, 1, file) == 1;
-  if (file) fclose(file);
-  struct stat info;
-  if (!counted || stat(path.c_str(), &info) != 0) return "cannot be read";
+  if (size >= sizeof announced) memcpy(&announced, data, sizeof announced);
   int32_t count = (int32_t)(uint32_t)announced;
   long long expected = 8 + 9LL * count;
-  if (count < 0 || count != fresh->key_count || info.st_size != expected) {
+  if (size < sizeof announced || count < 0 || count != fresh->key_count ||
+      (long long)size != expected) {
     char text[160];
-    snprintf(text, sizeof text, "announces %d keys (%lld bytes) but holds %lld bytes",
-             (int)count, expected, (long long)info.st_size);
+    snprintf(text, sizeof text, "announces %d keys (%lld bytes) but holds %zu bytes",
+             (int)count, expected, size);
     return text;
   }
   for (int i = 1; i < fresh->key_count; ++i)
@@ -72,12 +96,16 @@ std::string readChecked(const sync_device* d, const std::string& path, sync_trac
   return "";
 }
 
+namespace {
+
 // Applies the file's new state to `t`; returns the fault, or "".
-std::string reload(const sync_device* d, sync_track* t, const WatchedFile& now,
+std::string reload(sync_track* t, const WatchedFile& now,
                    const std::string& path) {
   if (!now.exists) return "is gone; the previous keys stay";
+  std::vector<uint8_t> bytes;
+  if (!readWhole(path, &bytes)) return "cannot be read; the previous keys stay";
   sync_track fresh = {nullptr, nullptr, 0};
-  std::string fault = readChecked(d, path, &fresh);
+  std::string fault = tracks_check_file(bytes.data(), bytes.size(), &fresh);
   if (!fault.empty()) {
     free(fresh.keys);
     return fault + "; the previous keys stay";
@@ -110,7 +138,7 @@ std::string tracks_reload_changed(sync_device* device) {
       continue;
     }
     if (!sameState(seen->second, now)) {
-      now.fault = reload(device, t, now, path);
+      now.fault = reload(t, now, path);
       seen->second = now;
     }
     if (!seen->second.fault.empty()) faults += path + " " + seen->second.fault + "\n";

@@ -14,12 +14,20 @@
 // watched from then on. One device per program.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct sync_device;
+struct sync_track;
 
 // Remembers the current state of every track's file.
 void tracks_watch(sync_device* device);
 // Reloads what changed since; returns the faults of the files not taken,
 // one line each.
 std::string tracks_reload_changed(sync_device* device);
+
+// The check applied to a changed file: reads size bytes of track file into
+// `fresh` (which must have no keys; the caller frees fresh->keys) and
+// returns the fault, or "" when the keys may be taken.
+std::string tracks_check_file(const uint8_t* data, size_t size, sync_track* fresh);
