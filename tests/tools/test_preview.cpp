@@ -167,6 +167,20 @@ TEST_F(Preview, ReloadsTrackFilesAndKeepsOutBrokenOnes) {
   EXPECT_EQ(0, player->stopWithEsc());
 }
 
+// A 640x400 window keeps a 16:9 picture, 640x360, between bars of 20 rows.
+TEST_F(Preview, ResizedWindowIsLetterboxed) {
+  start({"--row", "120", "--paused"});
+  ASSERT_TRUE(shows(white));
+  std::string command = "DISPLAY=" + screen.display() +
+                        " xdotool search --name '^preview$' windowsize 640 400";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  EXPECT_TRUE(shows([](const Screenshot& s) {
+    return s.at(320, 19) == Rgb{0, 0, 0} && s.at(320, 20) == kWhite &&
+           s.at(320, 200) == kWhite && s.at(320, 380) == Rgb{0, 0, 0};
+  }, 5));
+  EXPECT_EQ(0, player->stopWithEsc());
+}
+
 TEST(PreviewHelp, DocumentsKeysAndOptions) {
   Finished f = runToEnd({PREVIEW_PROGRAM, "--help"});
   EXPECT_EQ(0, f.status);
