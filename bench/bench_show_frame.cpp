@@ -1,6 +1,6 @@
 // bench_show_frame.cpp - time per frame of the show's mainloop against a
 // frame that only clears and swaps, in the same run, on a 1920x1080 headless
-// screen of its own, with the placeholder content of data/.
+// screen of its own, with the content of data/.
 //
 //     build/bin/bench_show_frame [SHOW_ROWS]
 //
