@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "bench_capture: no OpenGL context: %s\n", why);
     return 1;
   }
-  std::vector<uint8_t> rgb((size_t)kWidth * kHeight * 3);
+  std::vector<uint8_t> bgrx((size_t)kWidth * kHeight * CAPTURE_PIXEL_BYTES);
   std::vector<double> rows;
   for (long n = kFirstFrame; n < kFirstFrame + frames; ++n)
     rows.push_back(capture_row_of_frame(n, kFps));
-  capture_draw(rows[0], rgb.data());  // warm-up: first use of every resource
+  capture_draw(rows[0], bgrx.data());  // warm-up: first use of every resource
 
   auto start = Clock::now();
   for (double row : rows) {
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   double show = secondsSince(start);
 
   start = Clock::now();
-  for (double row : rows) capture_draw(row, rgb.data());
+  for (double row : rows) capture_draw(row, bgrx.data());
   double drawRead = secondsSince(start);
 
   std::string video = std::filesystem::temp_directory_path() /
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (double row : rows) {
-    capture_draw(row, rgb.data());
-    video_write(out, rgb.data());
+    capture_draw(row, bgrx.data());
+    video_write(out, bgrx.data());
   }
   bool written = video_close(out, &error);
   double capture = secondsSince(start);

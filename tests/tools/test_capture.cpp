@@ -146,6 +146,29 @@ TEST_F(Capture, StillsShowTheirRowsAndRepeatExactly) {
   EXPECT_EQ(bytes(dir + "/row-69.5.png"), bytes(again + "/row-69.5.png"));
 }
 
+// The fixture's spiral paints u_col1 (here red) over the left half.
+TEST_F(Capture, StillsAndVideoKeepTheColours) {
+  tree.setTrack("spiral:r1", 1.0f);
+  std::string dir = tree.root() + "/red";
+  ASSERT_EQ(0, capture({"--size", "64x36", "--still", "0", dir}).status);
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels = stbi_load((dir + "/row-0.png").c_str(), &w, &h, &n, 3);
+  ASSERT_TRUE(pixels);
+  const unsigned char* p = pixels + (6 * w + 6) * 3;
+  EXPECT_EQ((Rgb{255, 0, 0}), (Rgb{p[0], p[1], p[2]}));
+  stbi_image_free(pixels);
+
+  std::string video = tree.root() + "/red.mp4";
+  ASSERT_EQ(0, capture({"--size", "64x36", "--fps", "10", "--length", "0.1", "--output",
+                        video}).status);
+  Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", video, "-frames:v", "1", "-f",
+                         "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(64u * 36 * 3, f.out.size()) << f.err;
+  const unsigned char* q = (const unsigned char*)f.out.data() + (6 * 64 + 6) * 3;
+  EXPECT_TRUE(near(Rgb{q[0], q[1], q[2]}, Rgb{255, 0, 0}, 40))
+      << describe(Rgb{q[0], q[1], q[2]});
+}
+
 TEST_F(Capture, RefusesWhatItCannotDo) {
   struct Case {
     std::vector<std::string> args;

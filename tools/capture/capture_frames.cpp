@@ -31,11 +31,12 @@ bool capture_open(int width, int height, const char** why) {
   e->initOffscreen(mainloop, width, height);
   e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
   init();
-  // No alpha channel, like the show's window: destination alpha reads 1.
-  g_capture.target = new Fbo(width, height, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE,
+  // RGBA8 because GL hands it back fastest, as BGRA; no blend mode of the
+  // engine reads destination alpha, so the picture is the window's.
+  g_capture.target = new Fbo(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
                              SAMPLING_NEAREST);
   g_capture.target->bind();
-  g_capture.bottomUp.resize((size_t)width * height * 3);
+  g_capture.bottomUp.resize((size_t)width * height * 4);
   return true;
 }
 
@@ -44,14 +45,13 @@ double capture_row_of_frame(long n, double fps) {
   return (double)(float)((double)n / fps * rowsPerSecond);
 }
 
-void capture_draw(double row, uint8_t* rgb) {
+void capture_draw(double row, uint8_t* bgrx) {
   Kestrum* e = Kestrum::getInstance();
   e->m_frameCallback(row);
   int w = g_capture.target->m_width, h = g_capture.target->m_height;
-  size_t stride = (size_t)w * 3;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, g_capture.bottomUp.data());
+  size_t stride = (size_t)w * 4;
+  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, g_capture.bottomUp.data());
   for (int y = 0; y < h; ++y)
-    memcpy(rgb + (size_t)y * stride, g_capture.bottomUp.data() + (size_t)(h - 1 - y) * stride,
+    memcpy(bgrx + (size_t)y * stride, g_capture.bottomUp.data() + (size_t)(h - 1 - y) * stride,
            stride);
 }

@@ -3,9 +3,9 @@
 //
 //     const char* why;
 //     if (!capture_open(1920, 1080, &why)) ...no GL context, why says why...
-//     std::vector<uint8_t> rgb(1920 * 1080 * 3);
+//     std::vector<uint8_t> bgrx(1920 * 1080 * CAPTURE_PIXEL_BYTES);
 //     for (long n = 0; n < frames; ++n)
-//       capture_draw(capture_row_of_frame(n, 60), rgb.data());
+//       capture_draw(capture_row_of_frame(n, 60), bgrx.data());
 //
 // capture_open needs no window and no X display: it makes an off-screen GL
 // context, starts the engine on it (the working directory becomes the
@@ -24,6 +24,10 @@ bool capture_open(int width, int height, const char** why);
 // tempo, 8 rows a beat, rounded to float as the music driver hands rows out.
 double capture_row_of_frame(long n, double fps);
 
-// Draws the show at `row` and reads the picture into `rgb`: width x height
-// pixels, 3 bytes each, top row first.
-void capture_draw(double row, uint8_t* rgb);
+// Pixels come back as blue, green, red and one unused byte (ffmpeg's
+// "bgr0"): the order GL reads back without converting.
+constexpr int CAPTURE_PIXEL_BYTES = 4;
+
+// Draws the show at `row` and reads the picture into `bgrx`: width x height
+// pixels of CAPTURE_PIXEL_BYTES, top row first.
+void capture_draw(double row, uint8_t* bgrx);

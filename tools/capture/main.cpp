@@ -152,21 +152,27 @@ class Progress {
   bool m_terminal = isatty(2);
 };
 
-void writeStills(const Options& o, std::vector<uint8_t>& rgb) {
+void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
   std::error_code ignored;
   fs::create_directories(o.stillDir, ignored);
+  std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
   for (double row : o.stillRows) {
     char name[64];
     snprintf(name, sizeof name, "row-%.10g.png", row);
     std::string path = o.stillDir + "/" + name;
-    capture_draw(row, rgb.data());
+    capture_draw(row, bgrx.data());
+    for (size_t i = 0; i < (size_t)o.width * o.height; ++i) {
+      rgb[3 * i] = bgrx[4 * i + 2];
+      rgb[3 * i + 1] = bgrx[4 * i + 1];
+      rgb[3 * i + 2] = bgrx[4 * i];
+    }
     if (!stbi_write_png(path.c_str(), o.width, o.height, 3, rgb.data(), o.width * 3))
       fail("cannot write " + path);
     printf("%s\n", path.c_str());
   }
 }
 
-void writeVideo(const Options& o, std::vector<uint8_t>& rgb) {
+void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
   std::string sound = fs::absolute(std::string("../data/") + SHOW_SOUND_TRACK).string();
   std::string error;
   double musicSeconds = video_probe_seconds(sound, &error);
@@ -185,8 +191,8 @@ void writeVideo(const Options& o, std::vector<uint8_t>& rgb) {
   if (!video) fail(error);
   Progress progress(total, o.fps);
   for (long n = first; n < end; ++n) {
-    capture_draw(capture_row_of_frame(n, o.fps), rgb.data());
-    if (!video_write(video, rgb.data())) break;
+    capture_draw(capture_row_of_frame(n, o.fps), bgrx.data());
+    if (!video_write(video, bgrx.data())) break;
     progress.frameDone(n - first + 1);
   }
   if (!video_close(video, &error)) fail(error);
@@ -200,10 +206,10 @@ int main(int argc, char** argv) {
   const char* why = "";
   if (!capture_open(o.width, o.height, &why))
     fail(std::string("no OpenGL context: ") + why);
-  std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
+  std::vector<uint8_t> bgrx((size_t)o.width * o.height * CAPTURE_PIXEL_BYTES);
   if (!o.stillRows.empty())
-    writeStills(o, rgb);
+    writeStills(o, bgrx);
   else
-    writeVideo(o, rgb);
+    writeVideo(o, bgrx);
   return 0;
 }

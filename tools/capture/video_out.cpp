@@ -80,14 +80,14 @@ VideoOut* video_open(const VideoSettings& s, std::string* error) {
   std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
+      "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size,
       "-framerate", std::to_string(s.fps), "-i", "pipe:0",
       "-ss", number(s.soundStart), "-t", number(s.soundLength), "-i", s.soundPath,
       "-map", "0:v:0", "-map", "1:a:0",
       "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
       "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", s.path};
   VideoOut* video = new VideoOut();
-  video->frameBytes = (size_t)s.width * s.height * 3;
+  video->frameBytes = (size_t)s.width * s.height * 4;
   video->pid = spawn(args, &video->frameFd, nullptr, &video->errorFd);
   if (video->pid < 0) {
     *error = "cannot start ffmpeg";
@@ -97,10 +97,10 @@ VideoOut* video_open(const VideoSettings& s, std::string* error) {
   return video;
 }
 
-bool video_write(VideoOut* video, const uint8_t* rgb) {
+bool video_write(VideoOut* video, const uint8_t* bgrx) {
   size_t done = 0;
   while (done < video->frameBytes) {
-    ssize_t n = write(video->frameFd, rgb + done, video->frameBytes - done);
+    ssize_t n = write(video->frameFd, bgrx + done, video->frameBytes - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += (size_t)n;

@@ -4,7 +4,7 @@
 //     VideoSettings s = {"show.mp4", 1920, 1080, 60, "../data/song.mp3", 0.0, 30.0};
 //     std::string error;
 //     VideoOut* video = video_open(s, &error);     // null: error says why
-//     for (...) video_write(video, rgbTopRowFirst);  // width x height x 3 bytes
+//     for (...) video_write(video, bgrxTopRowFirst);  // width x height x 4 bytes
 //     if (!video_close(video, &error)) ...ffmpeg failed, error has its words...
 //
 // The sound is `soundStart` seconds on of the sound file, `soundLength`
@@ -29,8 +29,9 @@ struct VideoSettings {
 struct VideoOut;
 
 VideoOut* video_open(const VideoSettings& settings, std::string* error);
-// False once ffmpeg has stopped taking frames (video_close tells why).
-bool video_write(VideoOut* video, const uint8_t* rgb);
+// One frame of pixels as blue, green, red, unused; top row first. False
+// once ffmpeg has stopped taking frames (video_close tells why).
+bool video_write(VideoOut* video, const uint8_t* bgrx);
 // Ends the stream, waits for ffmpeg and frees `video`; true when the file
 // was written.
 bool video_close(VideoOut* video, std::string* error);
