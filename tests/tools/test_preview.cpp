@@ -167,6 +167,19 @@ TEST_F(Preview, ReloadsTrackFilesAndKeepsOutBrokenOnes) {
   EXPECT_EQ(0, player->stopWithEsc());
 }
 
+// The fixture's music ends at row 186.67: the picture holds there, and
+// Space plays the show again from its start.
+TEST_F(Preview, HoldsAtTheEndOfTheMusicAndSpacePlaysAgain) {
+  start({"--row", "180"});
+  ASSERT_TRUE(shows(white));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(player->alive()) << player->output();
+  EXPECT_TRUE(white(screen.grab()));
+  pressKeys(screen, "space");
+  EXPECT_TRUE(shows(dark, 3));
+  EXPECT_EQ(0, player->stopWithEsc());
+}
+
 // A 640x400 window keeps a 16:9 picture, 640x360, between bars of 20 rows.
 TEST_F(Preview, ResizedWindowIsLetterboxed) {
   start({"--row", "120", "--paused"});
