@@ -11,24 +11,9 @@
 namespace {
 
 // The io callbacks serve the fuzzer's bytes as the one file there is.
-struct MemoryFile {
-    const uint8_t *data;
-    size_t size, at;
-};
-MemoryFile input;
+sync_memory_file input;
 
 void *open_input(const char *, const char *) { return &input; }
-
-size_t read_input(void *ptr, size_t size, size_t count, void *handle)
-{
-    MemoryFile *f = (MemoryFile *)handle;
-    size_t whole = size ? (f->size - f->at) / size : 0;
-    if (count > whole)
-        count = whole;
-    std::memcpy(ptr, f->data + f->at, size * count);
-    f->at += size * count;
-    return count;
-}
 
 int close_input(void *) { return 0; }
 
@@ -38,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     input = {data, size, 0};
     sync_device *dev = sync_create_device("fuzz");
-    const sync_io_cb io{open_input, read_input, close_input};
+    const sync_io_cb io{open_input, sync_memory_read, close_input};
     sync_set_io_cb(dev, &io);
 
     const sync_track *t = sync_get_track(dev, "track");

@@ -98,6 +98,18 @@ void sync_read_keys(struct sync_track *t, const struct sync_io_cb *io, void *han
     }
 }
 
+size_t sync_memory_read(void *ptr, size_t size, size_t nitems, void *handle)
+{
+    struct sync_memory_file *f = (struct sync_memory_file *)handle;
+    size_t whole = size ? (f->size - f->at) / size : 0;
+    if (nitems > whole)
+        nitems = whole;
+    if (nitems)
+        std::memcpy(ptr, f->data + f->at, size * nitems);
+    f->at += size * nitems;
+    return nitems;
+}
+
 const struct sync_track *sync_get_track(struct sync_device *d, const char *name)
 {
     int index = sync_find_track(&d->data, name);

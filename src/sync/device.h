@@ -53,4 +53,15 @@ const struct sync_track *sync_get_track(struct sync_device *d, const char *name)
  * This is the reader sync_get_track uses; the handle stays open. */
 void sync_read_keys(struct sync_track *t, const struct sync_io_cb *io, void *handle);
 
+/* A track file's bytes held in memory, read as a stream by sync_memory_read:
+ *   struct sync_memory_file f = {bytes, size, 0};
+ *   struct sync_io_cb io = {nullptr, sync_memory_read, nullptr};
+ *   sync_read_keys(t, &io, &f);
+ */
+struct sync_memory_file {
+    const unsigned char *data;
+    size_t size, at;
+};
+size_t sync_memory_read(void *ptr, size_t size, size_t nitems, void *handle);
+
 #endif

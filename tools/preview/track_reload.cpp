@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,20 +42,6 @@ bool sameState(const WatchedFile& a, const WatchedFile& b) {
          a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-// A file's bytes as a stream for the library's reader.
-struct MemoryFile {
-  const uint8_t* data;
-  size_t size, at;
-};
-
-size_t readMemory(void* ptr, size_t size, size_t nitems, void* handle) {
-  MemoryFile* f = static_cast<MemoryFile*>(handle);
-  size_t whole = size ? std::min(nitems, (f->size - f->at) / size) : 0;
-  if (whole) memcpy(ptr, f->data + f->at, whole * size);
-  f->at += whole * size;
-  return whole;
-}
-
 bool readWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) return false;
@@ -71,8 +56,8 @@ bool readWhole(const std::string& path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 std::string tracks_check_file(const uint8_t* data, size_t size, sync_track* fresh) {
-  MemoryFile file = {data, size, 0};
-  const sync_io_cb io = {nullptr, readMemory, nullptr};
+  sync_memory_file file = {data, size, 0};
+  const sync_io_cb io = {nullptr, sync_memory_read, nullptr};
   sync_read_keys(fresh, &io, &file);
   // The reader takes the keys that are there; the count says what should be.
   uint64_t announced = 0;
