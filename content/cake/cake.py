@@ -54,7 +54,7 @@ def around(angle, radius, height):
 
 class Group:
     """One part of the model: positions, texture coordinates and triangles
-    whose corners are (position index, texture index) within the part."""
+    whose corners are (position index, texture index) within the piece."""
 
     def __init__(self, name):
         self.name = name
