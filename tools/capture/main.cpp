@@ -17,6 +17,7 @@
 
 #include "capture_frames.h"
 #include "test3d/test3d.h"
+#include "tool_args.h"
 #include "video_out.h"
 
 namespace fs = std::filesystem;
@@ -55,18 +56,7 @@ struct Options {
   std::string stillDir;
 };
 
-[[noreturn]] void fail(const std::string& message) {
-  fprintf(stderr, "capture: %s\n", message.c_str());
-  exit(1);
-}
-
-double parseNumber(const char* text, const char* what) {
-  char* end = nullptr;
-  double v = strtod(text, &end);
-  if (end == text || *end || !std::isfinite(v) || v < 0.0)
-    fail(std::string("bad ") + what + " '" + text + "'");
-  return v;
-}
+[[noreturn]] void fail(const std::string& message) { toolFail("capture", message); }
 
 std::vector<double> parseRows(const char* text) {
   std::vector<double> rows;
@@ -75,7 +65,7 @@ std::vector<double> parseRows(const char* text) {
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
     if (comma == std::string::npos) comma = list.size();
-    rows.push_back(parseNumber(list.substr(start, comma - start).c_str(), "row"));
+    rows.push_back(toolNumber("capture", list.substr(start, comma - start).c_str(), "row"));
     start = comma + 1;
   }
   return rows;
@@ -83,33 +73,27 @@ std::vector<double> parseRows(const char* text) {
 
 Options parseOptions(int argc, char** argv) {
   Options o;
-  auto value = [&](int& i) -> const char* {
-    if (i + 1 >= argc) fail(std::string(argv[i]) + " needs a value (see --help)");
-    return argv[++i];
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+  ToolArgs args{"capture", argc, argv};
+  for (args.at = 1; args.at < argc; ++args.at) {
+    std::string a = argv[args.at];
     if (a == "--help" || a == "-h") {
       fputs(kUsage, stdout);
       exit(0);
     } else if (a == "--size") {
-      const char* v = value(i);
-      if (sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 2 || o.height < 2 ||
-          o.width > 16384 || o.height > 16384)
-        fail(std::string("bad size '") + v + "' (want WIDTHxHEIGHT)");
+      args.size(&o.width, &o.height, 2, 16384);
     } else if (a == "--fps") {
-      double fps = parseNumber(value(i), "frame rate");
+      double fps = args.number("frame rate");
       if (fps < 1 || fps > 1000 || fps != std::floor(fps)) fail("the frame rate must be a whole number from 1 to 1000");
       o.fps = (int)fps;
     } else if (a == "--from") {
-      o.from = parseNumber(value(i), "start time");
+      o.from = args.number("start time");
     } else if (a == "--length") {
-      o.length = parseNumber(value(i), "length");
+      o.length = args.number("length");
     } else if (a == "--output") {
-      o.output = value(i);
+      o.output = args.value();
     } else if (a == "--still") {
-      o.stillRows = parseRows(value(i));
-      o.stillDir = value(i);
+      o.stillRows = parseRows(args.value());
+      o.stillDir = args.value();
     } else {
       fail("unknown argument '" + a + "' (see --help)");
     }

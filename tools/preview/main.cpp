@@ -5,6 +5,7 @@
 #include <GL/glut.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
 #include "test3d/test3d.h"
+#include "tool_args.h"
 #include "track_reload.h"
 
 using namespace KestrumSpace;
@@ -63,19 +65,6 @@ struct Player {
 };
 Player g_player;
 
-[[noreturn]] void fail(const std::string& message) {
-  fprintf(stderr, "preview: %s\n", message.c_str());
-  exit(1);
-}
-
-double parseNumber(const char* text, const char* what) {
-  char* end = nullptr;
-  double v = strtod(text, &end);
-  if (end == text || *end || !std::isfinite(v) || v < 0.0)
-    fail(std::string("bad ") + what + " '" + text + "'");
-  return v;
-}
-
 struct Options {
   double startRow = 0.0;
   int width = 1280, height = 720;
@@ -84,27 +73,22 @@ struct Options {
 
 Options parseOptions(int argc, char** argv) {
   Options o;
-  auto value = [&](int& i) -> const char* {
-    if (i + 1 >= argc) fail(std::string(argv[i]) + " needs a value (see --help)");
-    return argv[++i];
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+  ToolArgs args{"preview", argc, argv};
+  for (args.at = 1; args.at < argc; ++args.at) {
+    std::string a = argv[args.at];
     if (a == "--help" || a == "-h") {
       fputs(kUsage, stdout);
       exit(0);
     } else if (a == "--row") {
-      o.startRow = parseNumber(value(i), "row");
+      o.startRow = args.number("row");
     } else if (a == "--time") {
-      o.startRow = parseNumber(value(i), "time") * kRowsPerSecond;
+      o.startRow = args.number("time") * kRowsPerSecond;
     } else if (a == "--size") {
-      const char* v = value(i);
-      if (sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16)
-        fail(std::string("bad size '") + v + "' (want WIDTHxHEIGHT)");
+      args.size(&o.width, &o.height, 16, INT_MAX);
     } else if (a == "--paused") {
       o.paused = true;
     } else {
-      fail("unknown argument '" + a + "' (see --help)");
+      args.fail("unknown argument '" + a + "' (see --help)");
     }
   }
   return o;
