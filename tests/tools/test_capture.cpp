@@ -169,6 +169,26 @@ TEST_F(Capture, StillsAndVideoKeepTheColours) {
       << describe(Rgb{q[0], q[1], q[2]});
 }
 
+// The video is finished under another name and renamed: a capture that
+// fails leaves the earlier file as it was, one that succeeds replaces it.
+TEST_F(Capture, AFailedCaptureKeepsTheEarlierVideo) {
+  std::string video = tree.root() + "/kept.mp4";
+  std::ofstream(video) << "earlier";
+  fs::create_directory(video + ".part");  // ffmpeg cannot write there
+  Finished f = capture({"--size", "64x36", "--fps", "10", "--length", "0.5", "--output", video});
+  EXPECT_EQ(1, f.status);
+  EXPECT_NE(f.err.find("ffmpeg failed"), std::string::npos) << f.err;
+  std::ifstream in(video);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("earlier", content);
+
+  fs::remove(video + ".part");
+  f = capture({"--size", "64x36", "--fps", "10", "--length", "0.5", "--output", video});
+  ASSERT_EQ(0, f.status) << f.err;
+  EXPECT_GT(fs::file_size(video), 100u);
+  EXPECT_FALSE(fs::exists(video + ".part"));
+}
+
 TEST_F(Capture, RefusesWhatItCannotDo) {
   struct Case {
     std::vector<std::string> args;

@@ -16,6 +16,8 @@ struct VideoOut {
   int frameFd;   // ffmpeg's standard input
   int errorFd;   // ffmpeg's standard error, read at the end
   size_t frameBytes;
+  std::string partPath;   // what ffmpeg writes; renamed to path when done
+  std::string path;
 };
 
 namespace {
@@ -85,9 +87,11 @@ VideoOut* video_open(const VideoSettings& s, std::string* error) {
       "-ss", number(s.soundStart), "-t", number(s.soundLength), "-i", s.soundPath,
       "-map", "0:v:0", "-map", "1:a:0",
       "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", s.path};
+      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4", s.path + ".part"};
   VideoOut* video = new VideoOut();
   video->frameBytes = (size_t)s.width * s.height * 4;
+  video->partPath = s.path + ".part";
+  video->path = s.path;
   video->pid = spawn(args, &video->frameFd, nullptr, &video->errorFd);
   if (video->pid < 0) {
     *error = "cannot start ffmpeg";
@@ -112,8 +116,14 @@ bool video_close(VideoOut* video, std::string* error) {
   close(video->frameFd);
   std::string said = readAll(video->errorFd);
   bool ok = exitedCleanly(video->pid);
+  if (!ok) {
+    *error = "ffmpeg failed: " + (said.empty() ? std::string("(no message)") : said);
+    unlink(video->partPath.c_str());
+  } else if (rename(video->partPath.c_str(), video->path.c_str()) != 0) {
+    ok = false;
+    *error = "cannot rename " + video->partPath + " to " + video->path;
+  }
   delete video;
-  if (!ok) *error = "ffmpeg failed: " + (said.empty() ? std::string("(no message)") : said);
   return ok;
 }
 

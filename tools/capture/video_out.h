@@ -11,6 +11,9 @@
 // seconds long, muxed beside the frames. ffmpeg runs without a shell (paths
 // are passed as they are) and prints nothing unless it fails; its error text
 // is kept for video_close. Width and height must be even (4:2:0 chroma).
+// The file is written as PATH.part and renamed to PATH only once ffmpeg has
+// finished it, so a failed or interrupted capture leaves an earlier PATH as
+// it was.
 //
 // video_probe_seconds asks ffprobe for a media file's duration.
 #pragma once
