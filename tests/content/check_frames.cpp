@@ -95,7 +95,7 @@ std::map<std::string, int> readSections(const char* path) {
 // One frame as the show draws it, reduced to what the checks need.
 struct Frame {
   Camera camera;
-  glm::mat4 clip;        // scene point to clip space
+  glm::mat4 clip;           // scene point to clip space
   glm::vec3 points[2][12];  // both figures: ten joints and the head's top corners
   glm::vec3 headCorners[2][4];
   glm::vec3 faceNormal[2];
@@ -107,6 +107,7 @@ float value(const char* name, double row) {
   return Kestrum::getInstance()->m_pBassSync->getValue(name, row);
 }
 
+// DudeAngles is the 17 floats in the order of the figure's tracks.
 DudeAngles readAngles(int who, double row) {
   float values[DUDE_TRACK_COUNT];
   for (int i = 0; i < DUDE_TRACK_COUNT; ++i) values[i] = value(dudeTrackName(who, i), row);
@@ -134,11 +135,12 @@ Frame frameAt(double row) {
   for (int who = 0; who < 2; ++who) {
     DudeSkeleton bones = dudeBuildSkeleton(readAngles(who, row));
     DudePlacement place = dudePlace(DudeWho(who), f.dance, dudeLift(bones));
-    const glm::vec3* joints = &bones.pelvis;
+    const glm::vec3 joints[10] = {
+        bones.pelvis,   bones.neck,      bones.rightElbow, bones.rightHand, bones.leftElbow,
+        bones.leftHand, bones.rightKnee, bones.rightFoot,  bones.leftKnee,  bones.leftFoot};
     for (int i = 0; i < 10; ++i) f.points[who][i] = dudeToScene(place, joints[i]);
     const glm::vec3 corner[4] = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
-    for (int i = 0; i < 4; ++i)
-      f.headCorners[who][i] = dudeToScene(place, bones.neck + corner[i]);
+    for (int i = 0; i < 4; ++i) f.headCorners[who][i] = dudeToScene(place, bones.neck + corner[i]);
     f.points[who][10] = f.headCorners[who][2];
     f.points[who][11] = f.headCorners[who][3];
     f.faceNormal[who] = glm::vec3(0, 0, place.halfTurn ? -1 : 1);
@@ -324,8 +326,8 @@ void checkDrops(const Show& show, const std::map<std::string, int>& first) {
                                      fastestRow, row));
     float before = distanceToCouple(show.at(row - 8)), last = distanceToCouple(show.at(row - 1));
     check(last <= SILENT_BEAT_ZOOM * before,
-          std::string(drop) + format(": the silent beat zooms in (distance %.1f to %.1f)", before,
-                                     last));
+          std::string(drop) +
+              format(": the silent beat zooms in (distance %.1f to %.1f)", before, last));
     const Frame &a = show.at(row - STEP), &b = show.at(row);
     check(isCut(a, b) || b.strobe >= 0.5,
           std::string(drop) + format(": a cut or a flash on the downbeat (strobe %.2f)", b.strobe));
@@ -408,8 +410,8 @@ int main(int argc, char** argv) {
       to = i;
       break;
     }
-  std::printf("frames from row %.2f (the title's end) to row %.2f (the end card)\n",
-              show.row(from), show.row(to));
+  std::printf("frames from row %.2f (the title's end) to row %.2f (the end card)\n", show.row(from),
+              show.row(to));
   checkFaces(show, from, to);
   checkFraming(show, from, to, first);
   checkDrops(show, first);
