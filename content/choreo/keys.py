@@ -100,14 +100,15 @@ class Move:
 
     def keys_for(self, first_row, rows, variant):
         """(row, pose, interpolation) over [first_row, first_row + rows).
-        variant: "same", "mirror" or "offbeat" (one beat later)."""
+        variant: "same", "mirror", or "offbeat" (mirrored and one beat later)."""
         shift = 1 if variant == "offbeat" else 0
+        mirror = variant in ("mirror", "offbeat")
         cycle_rows = self.beats * ROWS_PER_BEAT
         keys = []
         for start in range(first_row, first_row + rows, cycle_rows):
             for beat, full_pose, kind in self.steps:
                 row = start + ((beat + shift) % self.beats) * ROWS_PER_BEAT
                 if row < first_row + rows:
-                    keys.append((row, mirrored(full_pose) if variant == "mirror" else full_pose,
+                    keys.append((row, mirrored(full_pose) if mirror else full_pose,
                                  kind))
         return sorted(keys, key=lambda key: key[0])

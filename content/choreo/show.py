@@ -17,84 +17,91 @@ STAND = pose({joint: 0.0 for joint in JOINTS},
 
 DIP = dict(leg_right1_x=-22, leg_right2_x=44, leg_left1_x=-22, leg_left2_x=44)  # knees bend
 
+# Side by side the groom stands on the left, so his right arm is the inner
+# one, toward the bride; the bride dances his moves mirrored, so her left arm
+# is. The inner arms stay low and reach for the partner's hand (their heads
+# touch at the couple's middle, so anything higher would cross the other's
+# face); the outer arms do the big moves, out to the side: the upper arm at
+# most a little above the shoulder, the forearm up from there, so no hand
+# crosses a face.
+INNER_HOLD = dict(hand_right1_z=-50, hand_right2_z=0, hand_right1_y=0, hand_right2_x=0)
+
 MOVES = {
-    # intro: a gentle sway from hip to hip, then the groom waves
+    # intro: a gentle sway from hip to hip, hand in hand, then a wave
     "sway": Move(2,
-                 (0, pose(STAND, pelvis_z=6, hand_right1_z=-62, hand_left1_z=-80,
-                          leg_right1_z=2, leg_left1_z=-10), SMOOTH),
-                 (1, pose(STAND, pelvis_z=-6, hand_right1_z=-80, hand_left1_z=-62,
-                          leg_right1_z=10, leg_left1_z=-2), SMOOTH)),
+                 (0, pose(STAND, pelvis_z=6, hand_left1_z=-80, leg_right1_z=2,
+                          leg_left1_z=-10, **INNER_HOLD), SMOOTH),
+                 (1, pose(STAND, pelvis_z=-6, hand_left1_z=-62, leg_right1_z=10,
+                          leg_left1_z=-2, **INNER_HOLD), SMOOTH)),
     "wave": Move(2,
-                 (0, pose(STAND, hand_right1_z=45, hand_right2_z=75, pelvis_z=4), SMOOTH),
-                 (1, pose(STAND, hand_right1_z=45, hand_right2_z=25, pelvis_z=-4), SMOOTH)),
-    # build: marching on the spot, then clapping on two and four
+                 (0, pose(STAND, hand_left1_z=10, hand_left2_z=80, pelvis_z=-4,
+                          **INNER_HOLD), SMOOTH),
+                 (1, pose(STAND, hand_left1_z=10, hand_left2_z=35, pelvis_z=4,
+                          **INNER_HOLD), SMOOTH)),
+    # build: marching on the spot, then clapping low in front on two and four
     "march": Move(2,
                   (0, pose(STAND, leg_right1_x=-45, leg_right2_x=70, hand_right1_z=-55,
                            hand_left1_z=-80, pelvis_y=8), SMOOTH),
                   (1, pose(STAND, leg_left1_x=-45, leg_left2_x=70, hand_right1_z=-80,
                            hand_left1_z=-55, pelvis_y=-8), SMOOTH)),
     "clap": Move(2,
-                 (0, pose(STAND, hand_right1_y=-55, hand_left1_y=-55, hand_right1_z=-10,
-                          hand_left1_z=-10, hand_right2_x=90, hand_left2_x=90,
+                 (0, pose(STAND, hand_right1_y=-50, hand_left1_y=-50, hand_right1_z=-40,
+                          hand_left1_z=-40, hand_right2_x=70, hand_left2_x=70,
                           hand_right2_z=0, hand_left2_z=0), EASEIN),
-                 (1, pose(STAND, hand_right1_y=-70, hand_left1_y=-70, hand_right1_z=-5,
-                          hand_left1_z=-5, hand_right2_x=90, hand_left2_x=90,
-                          hand_right2_z=58, hand_left2_z=58, **DIP), SMOOTH)),
-    # drops: a fist pump with a dip on every beat
+                 (1, pose(STAND, hand_right1_y=-65, hand_left1_y=-65, hand_right1_z=-35,
+                          hand_left1_z=-35, hand_right2_x=80, hand_left2_x=80,
+                          hand_right2_z=25, hand_left2_z=25, **DIP), SMOOTH)),
+    # first drop: a fist pump with a dip on every beat, a twist, the outer
+    # arm raising the roof, kicks
     "pump": Move(1,
-                 (0, pose(STAND, hand_right1_z=75, hand_right2_z=8, hand_left1_z=-40,
-                          hand_left2_z=-110, **DIP), SMOOTH),
-                 (0.5, pose(STAND, hand_right1_z=35, hand_right2_z=70, hand_left1_z=-40,
-                            hand_left2_z=-110), SMOOTH)),
+                 (0, pose(STAND, hand_left1_z=20, hand_left2_z=55, **INNER_HOLD, **DIP), SMOOTH),
+                 (0.5, pose(STAND, hand_left1_z=-5, hand_left2_z=95, **INNER_HOLD), SMOOTH)),
     "twist": Move(2,
-                  (0, pose(STAND, pelvis_y=35, hand_right1_z=-20, hand_left1_z=-20,
-                           hand_right2_z=100, hand_left2_z=100, leg_right1_z=12,
-                           leg_left1_z=-12, **DIP), SMOOTH),
-                  (1, pose(STAND, pelvis_y=-35, hand_right1_z=-20, hand_left1_z=-20,
-                           hand_right2_z=100, hand_left2_z=100, leg_right1_z=12,
-                           leg_left1_z=-12, **DIP), SMOOTH)),
+                  (0, pose(STAND, pelvis_y=30, hand_left1_z=-20, hand_left2_z=100,
+                           leg_right1_z=12, leg_left1_z=-12, **INNER_HOLD, **DIP), SMOOTH),
+                  (1, pose(STAND, pelvis_y=-30, hand_left1_z=-20, hand_left2_z=100,
+                           leg_right1_z=12, leg_left1_z=-12, **INNER_HOLD, **DIP), SMOOTH)),
     "roof": Move(1,
-                 (0, pose(STAND, hand_right1_z=45, hand_left1_z=45, hand_right2_z=35,
-                          hand_left2_z=35, leg_right1_z=10, leg_left1_z=-10), EASEIN),
-                 (0.5, pose(STAND, hand_right1_z=0, hand_left1_z=0, hand_right2_z=95,
-                            hand_left2_z=95, leg_right1_z=10, leg_left1_z=-10, **DIP), SMOOTH)),
+                 (0, pose(STAND, hand_left1_z=25, hand_left2_z=40, leg_right1_z=10,
+                          leg_left1_z=-10, **INNER_HOLD), EASEIN),
+                 (0.5, pose(STAND, hand_left1_z=5, hand_left2_z=75, leg_right1_z=10,
+                            leg_left1_z=-10, **INNER_HOLD, **DIP), SMOOTH)),
     "kick": Move(2,
-                 (0, pose(STAND, leg_right1_x=-75, leg_right2_x=5, hand_right1_z=10,
-                          hand_left1_z=10, hand_right2_z=0, hand_left2_z=0), SMOOTH),
-                 (0.5, pose(STAND, hand_right1_z=-10, hand_left1_z=-10, **DIP), SMOOTH),
-                 (1, pose(STAND, leg_left1_x=-75, leg_left2_x=5, hand_right1_z=10,
-                          hand_left1_z=10, hand_right2_z=0, hand_left2_z=0), SMOOTH),
-                 (1.5, pose(STAND, hand_right1_z=-10, hand_left1_z=-10, **DIP), SMOOTH)),
+                 (0, pose(STAND, leg_right1_x=-75, leg_right2_x=5, hand_left1_z=10,
+                          hand_left2_z=0, **INNER_HOLD), SMOOTH),
+                 (0.5, pose(STAND, hand_left1_z=-10, **INNER_HOLD, **DIP), SMOOTH),
+                 (1, pose(STAND, leg_left1_x=-75, leg_left2_x=5, hand_left1_z=10,
+                          hand_left2_z=0, **INNER_HOLD), SMOOTH),
+                 (1.5, pose(STAND, hand_left1_z=-10, **INNER_HOLD, **DIP), SMOOTH)),
     # breakdown: a slow dance, reaching out and then rising with the music
     "reach": Move(4,
-                  (0, pose(STAND, hand_right1_y=-55, hand_left1_y=-55, hand_right1_z=-15,
-                           hand_left1_z=-15, pelvis_z=4, pelvis_y=10), SMOOTH),
-                  (2, pose(STAND, hand_right1_y=-40, hand_left1_y=-40, hand_right1_z=-30,
-                           hand_left1_z=-30, pelvis_z=-4, pelvis_y=-10), SMOOTH)),
+                  (0, pose(STAND, hand_left1_y=-55, hand_left1_z=-15, pelvis_z=4,
+                           pelvis_y=10, **INNER_HOLD), SMOOTH),
+                  (2, pose(STAND, hand_left1_y=-30, hand_left1_z=-30, pelvis_z=-4,
+                           pelvis_y=-10, **INNER_HOLD), SMOOTH)),
     "rise": Move(4,
-                 (0, pose(STAND, hand_right1_z=20, hand_left1_z=20, hand_right2_z=20,
-                          hand_left2_z=20, pelvis_z=5, **DIP), SMOOTH),
-                 (2, pose(STAND, hand_right1_z=65, hand_left1_z=65, hand_right2_z=10,
-                          hand_left2_z=10, pelvis_z=-5), SMOOTH)),
-    # second drop: jumps, windmills and disco points
+                 (0, pose(STAND, hand_left1_z=-20, hand_left2_z=20, pelvis_z=5,
+                          **INNER_HOLD, **DIP), SMOOTH),
+                 (2, pose(STAND, hand_left1_z=25, hand_left2_z=45, pelvis_z=-5,
+                          **INNER_HOLD), SMOOTH)),
+    # second drop: jumps, arm swings and disco points
     "jump": Move(1,
                  (0, pose(STAND, leg_right1_x=-50, leg_right2_x=95, leg_left1_x=-50,
-                          leg_left2_x=95, pelvis_x=15, hand_right1_z=-30, hand_left1_z=-30,
-                          hand_right2_z=-20, hand_left2_z=-20), EASEIN),
-                 (0.5, pose(STAND, hand_right1_z=60, hand_left1_z=60, hand_right2_z=10,
-                            hand_left2_z=10, leg_right1_z=14, leg_left1_z=-14), SMOOTH)),
-    "windmill": Move(2,
-                     (0, pose(STAND, hand_right1_z=80, hand_left1_z=-80, hand_right2_z=0,
-                              hand_left2_z=0, pelvis_z=-8, **DIP), LINEAR),
-                     (1, pose(STAND, hand_right1_z=-80, hand_left1_z=80, hand_right2_z=0,
-                              hand_left2_z=0, pelvis_z=8, **DIP), LINEAR)),
+                          leg_left2_x=95, pelvis_x=15, hand_left1_z=-30, hand_left2_z=-20,
+                          **INNER_HOLD), EASEIN),
+                 (0.5, pose(STAND, hand_left1_z=25, hand_left2_z=50, leg_right1_z=8,
+                            leg_left1_z=-14, **INNER_HOLD), SMOOTH)),
+    "swing": Move(2,
+                  (0, pose(STAND, hand_left1_z=30, hand_left2_z=30, pelvis_z=8,
+                           **INNER_HOLD, **DIP), LINEAR),
+                  (1, pose(STAND, hand_left1_z=-75, hand_left2_z=0, pelvis_z=-8,
+                           **INNER_HOLD, **DIP), LINEAR)),
     "point": Move(2,
-                  (0, pose(STAND, hand_right1_z=60, hand_right1_y=-20, hand_right2_z=0,
-                           hand_left1_z=-40, hand_left2_z=-110, pelvis_z=-8,
-                           leg_right1_z=16), SMOOTH),
-                  (1, pose(STAND, hand_right1_z=-55, hand_right1_y=-65, hand_right2_z=0,
-                           hand_left1_z=-40, hand_left2_z=-110, pelvis_z=8, **DIP), SMOOTH)),
-    # ending: the groom bows, the bride curtsies
+                  (0, pose(STAND, hand_left1_z=30, hand_left2_z=35, pelvis_z=8,
+                           leg_left1_z=-16, **INNER_HOLD), SMOOTH),
+                  (1, pose(STAND, hand_left1_z=-55, hand_left1_y=-50, hand_left2_z=0,
+                           pelvis_z=-8, **INNER_HOLD, **DIP), SMOOTH)),
+    # ending: the groom bows, the bride curtsies, once the end card is up
     "bow": Move(32,
                 (0, STAND, SMOOTH),
                 (6, STAND, SMOOTH),
@@ -111,104 +118,134 @@ MOVES = {
 }
 
 # ---- the dance, phrase by phrase ------------------------------------------
-# Per section, one entry per 8-bar phrase: (arrangement, groom's move,
-# bride's move, how the bride's differs). "side" stands the couple side by
-# side facing the viewer, "facing" turns them to each other; the bride's
-# move is the groom's mirror image, the same, or a beat later ("offbeat").
+# Per section, one entry per 8-bar phrase: (groom's move, bride's move, how
+# the bride's differs). The couple stands side by side facing the viewer; the
+# bride dances her move mirrored ("mirror"), mirrored and a beat later
+# ("offbeat"), or as it is written ("same", for her own curtsy).
 
 DANCE = {
-    "intro":     [("side", "sway", "sway", "mirror"),
-                  ("side", "wave", "wave", "mirror")],
-    "build":     [("side", "march", "march", "offbeat"),
-                  ("facing", "clap", "clap", "same")],
-    "drop1":     [("side", "pump", "pump", "mirror"),
-                  ("facing", "twist", "twist", "offbeat"),
-                  ("side", "roof", "roof", "same"),
-                  ("facing", "kick", "kick", "mirror")],
-    "breakdown": [("facing", "reach", "reach", "mirror"),
-                  ("facing", "rise", "rise", "mirror")],
-    "drop2":     [("side", "jump", "jump", "same"),
-                  ("facing", "windmill", "windmill", "mirror"),
-                  ("side", "point", "point", "mirror"),
-                  ("facing", "kick", "kick", "offbeat")],
-    "ending":    [("side", "bow", "curtsy", "same")],
+    "intro":     [("sway", "sway", "mirror"),
+                  ("wave", "wave", "mirror")],
+    "build":     [("march", "march", "offbeat"),
+                  ("clap", "clap", "mirror")],
+    "drop1":     [("pump", "pump", "mirror"),
+                  ("twist", "twist", "offbeat"),
+                  ("roof", "roof", "mirror"),
+                  ("kick", "kick", "mirror")],
+    "breakdown": [("reach", "reach", "mirror"),
+                  ("rise", "rise", "mirror")],
+    "drop2":     [("jump", "jump", "mirror"),
+                  ("swing", "swing", "offbeat"),
+                  ("point", "point", "mirror"),
+                  ("kick", "kick", "offbeat")],
+    "ending":    [("bow", "curtsy", "same")],
 }
 
-# ---- the camera, the scene and the spiral per section ---------------------
-# The faces are flat pictures that look along +z, so the camera circles the
-# cake from station to station: one angle per phrase (in half-turns; 0 is in
-# front of the couple standing side by side, 1 behind them), from which it
-# drifts on by DRIFT over the phrase's first half and then sweeps to the next
-# phrase's station, arriving as the couple changes places. Into each drop it
-# whips once around the cake.
-ANGLES = {
-    "intro":     [-0.20, -0.05],
-    "build":     [0.05, 0.20],
-    "drop1":     [2.00, 2.75, 4.00, 4.25],
-    "breakdown": [4.20, 4.05],
-    "drop2":     [6.00, 6.75, 8.00, 8.25],
-    "ending":    [8.00],
+# ---- the camera, shot by shot ---------------------------------------------
+# The faces are flat pictures that look along +z, so the camera stays within
+# about 60 degrees of the couple's front. A framing is where the camera is:
+# the angle around the cake (in half-turns; 0 is in front of the couple),
+# the distance from the cake's axis, the height of the eye and of the point it
+# looks at (the couple's floor is at 7.7, their heads reach about 13.7) and
+# the field of view in degrees.
+
+
+def framing(angle, dist, eye_y, target_y, fov):
+    return dict(angle=angle, dist=dist, eye_y=eye_y, target_y=target_y, fov=fov)
+
+
+# Per section, its shots: (first bar in the section, bars, style, framing at
+# the start, framing at the end). The camera cuts from shot to shot; within a
+# shot it moves from the first framing to the second:
+#   "glide"  eased in and out: the calm parts' slow cranes, dollies and arcs;
+#   "dolly"  at an even pace: the build's and the breakdown's steady push-ins;
+#   "punch"  drop 1: an even drift, and on every bar the camera drives in by
+#            PUNCH, arriving fastest on the downbeat, then eases back out;
+#   "swing"  drop 2: the punch, and the camera swings from side to side by
+#            SWING every two bars, whipping across into the downbeat.
+# A shot that ends at a drop zooms in through the silent beat before it
+# (SILENT_ZOOM of its distance), fastest at the last row; the drop cuts in.
+SHOTS = {
+    "intro": [
+        # under the title: craning down onto the couple
+        (0, 8, "glide", framing(-0.22, 30.0, 17.0, 13.5, 46), framing(-0.06, 23.0, 12.0, 11.0, 48)),
+        # the theme again: the whole cake, then in toward the couple
+        (8, 8, "glide", framing(0.10, 40.0, 7.0, 3.0, 50), framing(0.20, 22.0, 9.5, 8.5, 50)),
+    ],
+    "build": [
+        (0, 8, "dolly", framing(-0.26, 17.0, 9.0, 10.5, 50), framing(-0.17, 13.0, 9.0, 10.5, 50)),
+        (8, 8, "dolly", framing(0.24, 14.0, 8.6, 10.8, 50), framing(0.12, 11.5, 9.0, 10.7, 50)),
+    ],
+    "drop1": [
+        (0, 8, "punch", framing(0.00, 11.5, 8.9, 10.7, 50), framing(0.12, 11.5, 8.9, 10.7, 50)),
+        (8, 8, "punch", framing(-0.28, 12.0, 10.2, 10.5, 48), framing(-0.18, 12.0, 10.2, 10.5, 48)),
+        (16, 8, "punch", framing(0.27, 11.0, 8.3, 10.9, 52), framing(0.16, 11.0, 8.4, 10.9, 52)),
+        (24, 8, "punch", framing(-0.05, 12.5, 9.0, 10.7, 50), framing(0.05, 11.5, 9.0, 10.7, 50)),
+    ],
+    "breakdown": [
+        (0, 8, "glide", framing(-0.30, 18.0, 13.0, 10.4, 46), framing(0.05, 15.5, 12.0, 10.4, 46)),
+        (8, 4, "dolly", framing(0.25, 14.5, 9.5, 10.8, 48), framing(0.14, 12.5, 10.0, 10.7, 48)),
+        (12, 4, "dolly", framing(-0.22, 15.0, 10.0, 10.6, 50), framing(-0.10, 13.0, 10.0, 10.6, 50)),
+    ],
+    "drop2": [
+        (0, 8, "swing", framing(0.00, 11.0, 8.9, 10.7, 52), framing(0.04, 11.0, 8.9, 10.7, 52)),
+        (8, 8, "swing", framing(-0.10, 11.5, 10.3, 10.5, 50), framing(-0.06, 11.5, 10.3, 10.5, 50)),
+        (16, 8, "swing", framing(0.10, 10.5, 8.4, 10.9, 54), framing(0.06, 10.5, 8.4, 10.9, 54)),
+        (24, 8, "swing", framing(0.00, 11.5, 9.0, 10.7, 52), framing(0.00, 11.0, 9.0, 10.7, 52)),
+    ],
+    # front on, the couple above the end card; slowly in as the heart closes
+    "ending": [
+        (0, 8, "glide", framing(0.00, 18.0, 10.5, 8.9, 46), framing(0.00, 13.5, 10.4, 9.4, 46)),
+    ],
 }
-DRIFT = 0.1
+PUNCH = 1.5
+SWING = 0.16
+SILENT_ZOOM = 0.7
 
-# Per section, the values at its start, from which the camera glides to the
-# next section's: distance from the cake's axis, height of the eye and of the
-# point it looks at (the couple's floor is at 7.7, their heads at about 13),
-# field of view in degrees; "hold": rows for which it stays before gliding
-# on. Under the title the camera looks high and holds, so the couple stands
-# below the title's panel.
-CAMERA = {
-    "intro":     dict(dist=34.0, eye_y=17.0, target_y=16.5, fov=50, hold=12 * ROWS_PER_BAR),
-    "build":     dict(dist=24.0, eye_y=14.0, target_y=12.5, fov=50),
-    "drop1":     dict(dist=15.0, eye_y=10.5, target_y=10.5, fov=52),
-    "breakdown": dict(dist=24.0, eye_y=16.0, target_y=9.5, fov=48),
-    "drop2":     dict(dist=13.5, eye_y=10.0, target_y=10.5, fov=54),
-    "ending":    dict(dist=17.0, eye_y=11.5, target_y=8.0, fov=50),
-}
-CAMERA_END = dict(angle=8.0, dist=21.0, eye_y=12.0, target_y=7.5, fov=50)
+# In the drops the picture leans into the beat: a slow roll from side to side
+# over two bars, DROP_ROLL degrees in the first drop, more in the second.
+DROP_ROLL = {"drop1": 3.0, "drop2": 5.0}
 
-# In the drops the camera leans into the beat: it rolls a little from side
-# to side over two bars and pushes in by DROP_PUSH on every bar's downbeat.
-DROP_ROLL = 4.0
-DROP_PUSH = 1.5
-
-# Spiral colours: (colour 1, colour 2) as RGB. A wedding palette: ivory,
-# blush and champagne in the calm parts; burgundy and gold, then plum and
-# rose gold, deeper in the drops.
+# Spiral colours: (colour 1, colour 2) as RGB, a look per section: blush and
+# old rose in the intro, champagne and gold in the build, a deep rose in the
+# first drop, twilight blue in the breakdown, violet in the second drop,
+# old gold at the end. None is near white, so the bride's white stands out
+# as well as the groom's black; behind the dancing couple in the drops the
+# two colours lie close together in the middle of the range, a calm
+# background.
 PALETTE = {
-    "intro":     ((1.00, 0.97, 0.91), (0.95, 0.78, 0.80)),
-    "build":     ((0.97, 0.90, 0.76), (0.88, 0.60, 0.66)),
-    "drop1":     ((0.50, 0.05, 0.17), (0.86, 0.66, 0.26)),
-    "breakdown": ((0.84, 0.80, 0.93), (0.73, 0.83, 0.76)),
-    "drop2":     ((0.34, 0.04, 0.30), (0.93, 0.58, 0.52)),
-    "ending":    ((1.00, 0.96, 0.88), (0.90, 0.78, 0.50)),
+    "intro":     ((0.93, 0.76, 0.80), (0.80, 0.57, 0.65)),
+    "build":     ((0.90, 0.78, 0.52), (0.74, 0.56, 0.26)),
+    "drop1":     ((0.78, 0.34, 0.42), (0.66, 0.24, 0.34)),
+    "breakdown": ((0.34, 0.44, 0.70), (0.52, 0.62, 0.84)),
+    "drop2":     ((0.60, 0.36, 0.76), (0.48, 0.24, 0.64)),
+    "ending":    ((0.86, 0.70, 0.46), (0.70, 0.52, 0.32)),
 }
-# Colours blend into a calm section over its first bars; a drop cuts in hard
-# on its downbeat.
+# Every section cuts to its colours on its first row.
 DROPS = ("drop1", "drop2")
-BLEND_ROWS = 2 * ROWS_PER_BAR
 
 # Spiral frequency (arm windings across the half width): a resting value per
 # section and how far it breathes, once per BREATH_BEATS; the offset steps a
-# little on every beat (a fifth of a turn in the drops), so the arms pulse.
-# Steps and breaths are kept small enough that the stripes glide rather than
-# flicker.
-SPIRAL_FREQ = {"intro": (3.0, 0.6), "build": (3.5, 0.8), "drop1": (4.5, 0.8),
-               "breakdown": (2.5, 0.5), "drop2": (5.0, 1.0), "ending": (3.0, 0.5)}
-BREATH_BEATS = {"intro": 8, "build": 8, "drop1": 8, "breakdown": 16, "drop2": 8, "ending": 16}
-OFFSET_STEP = {"intro": 0.05, "build": 0.1, "drop1": 0.2, "breakdown": 0.04,
-               "drop2": 0.2, "ending": 0.03}
+# little on every beat, so the arms pulse: barely in the breakdown, a fifth of
+# a turn in the drops. In the build the spiral winds tighter bar by bar, up to
+# BUILD_FREQ_END.
+SPIRAL_FREQ = {"intro": (3.0, 0.6), "build": (3.5, 0.8), "drop1": (6.0, 0.8),
+               "breakdown": (2.0, 0.3), "drop2": (7.0, 1.0), "ending": (3.0, 0.5)}
+BUILD_FREQ_END = 8.0
+BREATH_BEATS = {"intro": 8, "build": 8, "drop1": 8, "breakdown": 32, "drop2": 4, "ending": 16}
+OFFSET_STEP = {"intro": 0.05, "build": 0.1, "drop1": 0.2, "breakdown": 0.01,
+               "drop2": 0.25, "ending": 0.03}
 
 # ---- cues -----------------------------------------------------------------
 
-# Rows of the title's and end screen's slides, from the start of the intro,
-# the build and the ending.
-TITLE_IN = (0, 2 * ROWS_PER_BAR)                 # slides down from above
-TITLE_OUT = (-2 * ROWS_PER_BAR, -ROWS_PER_BEAT)  # slides up, gone before the build
-END_IN = (ROWS_PER_BAR, 3 * ROWS_PER_BAR)       # rises from below, after the ending's first bar
+# Rows of the title's and end screen's slides, from the start of the intro
+# and of the ending. The title is up for about 8 seconds.
+TITLE_IN = (0, ROWS_PER_BAR)                     # slides down from above
+TITLE_OUT = (5 * ROWS_PER_BAR, 6 * ROWS_PER_BAR)  # slides up, gone at 8.2 s
+END_IN = (ROWS_PER_BEAT, ROWS_PER_BAR + ROWS_PER_BEAT)  # rises from below
 FADE_START_BARS_BEFORE_END = 4
 FADE_CLOSED_ROWS_BEFORE_END = 16                 # fully dark half a bar early
-FADE_COVER = 4.0                                 # the heart covers the view from here
+FADE_COVER = 6.0                                 # the heart covers the view from here
 
 # Strobe: a flash on each drop's downbeat and a second one two beats later,
 # then one on every 4-bar downbeat in the drops. A flash decays over

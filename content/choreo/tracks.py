@@ -32,13 +32,13 @@ def couple_tracks():
     for who in ("groom", "bride"):
         for joint in JOINTS:
             tracks["%s:%s" % (who, joint)] = Track()
+    tracks["dance"].key(0, 0.0, HOLD)     # side by side throughout
     for name, first, end in section_spans():
         phrases = show.DANCE[name]
         if len(phrases) * ROWS_PER_PHRASE != end - first:
             raise ValueError("%s: %d phrases for %d rows" % (name, len(phrases), end - first))
-        for i, (arrangement, groom_move, bride_move, variant) in enumerate(phrases):
+        for i, (groom_move, bride_move, variant) in enumerate(phrases):
             start = first + i * ROWS_PER_PHRASE
-            tracks["dance"].key(start, 0.0 if arrangement == "side" else 1.0, HOLD)
             for who, move, how in (("groom", groom_move, "same"), ("bride", bride_move, variant)):
                 for row, full_pose, kind in show.MOVES[move].keys_for(start, ROWS_PER_PHRASE, how):
                     for joint in JOINTS:
@@ -48,47 +48,70 @@ def couple_tracks():
 
 # ---- camera and scene -----------------------------------------------------
 
+CAMERA_FIELDS = {"angle": "Camera:angle", "dist": "Camera:dist", "eye_y": "Camera:offset.y",
+                 "target_y": "Camera:tgt.y", "fov": "Camera:fov"}
+
+
 def camera_tracks():
-    names = {"dist": "Camera:dist", "eye_y": "Camera:offset.y",
-             "target_y": "Camera:tgt.y", "fov": "Camera:fov"}
-    tracks = {track: Track() for track in names.values()}
+    tracks = {track: Track() for track in CAMERA_FIELDS.values()}
+    drops = [SECTIONS[name][0] for name in show.DROPS]
     for name, first, end in section_spans():
-        for field, track in names.items():
-            tracks[track].key(first, show.CAMERA[name][field], SMOOTH)
-            if "hold" in show.CAMERA[name]:
-                tracks[track].key(first + show.CAMERA[name]["hold"], show.CAMERA[name][field],
-                                  SMOOTH)
-    for field, track in names.items():
-        tracks[track].key(SHOW_END, show.CAMERA_END[field], HOLD)
-    add_drop_camera(tracks)
-    tracks["Camera:angle"] = camera_angle()
+        for bar, bars, style, start, finish in show.SHOTS[name]:
+            shot_first = first + bar * ROWS_PER_BAR
+            shot_end = shot_first + bars * ROWS_PER_BAR
+            add_shot(tracks, shot_first, shot_end, style, start, finish, shot_end in drops)
     tracks["Camera:roll"] = drop_roll()
     for fixed in ("Camera:offset.x", "Camera:offset.z", "Camera:tgt.x", "Camera:tgt.z"):
         tracks[fixed] = constant(0.0)
     return tracks
 
 
-def camera_angle():
-    angle = Track()
-    for name, first, end in section_spans():
-        for i, station in enumerate(show.ANGLES[name]):
-            start = first + i * ROWS_PER_PHRASE
-            angle.key(start, station, LINEAR)
-            angle.key(start + ROWS_PER_PHRASE // 2, station + show.DRIFT, SMOOTH)
-    return angle.key(SHOW_END, show.CAMERA_END["angle"], HOLD)
+def blend(start, finish, share):
+    return {field: start[field] + (finish[field] - start[field]) * share for field in start}
 
 
-def add_drop_camera(tracks):
-    """In the drops the camera comes in by DROP_PUSH on each bar's downbeat
-    and eases back out over half the bar; from the last of these it glides
-    on to the next section's distance."""
-    dist = tracks["Camera:dist"]
-    for name in show.DROPS:
-        first, rows = SECTIONS[name]
-        base = show.CAMERA[name]["dist"]
-        for bar in range(first, first + rows, ROWS_PER_BAR):
-            dist.key(bar, base - show.DROP_PUSH, SMOOTH)
-            dist.key(bar + ROWS_PER_BAR // 2, base, SMOOTH)
+def add_shot(tracks, first, end, style, start, finish, into_drop):
+    """One shot's keys over [first, end); its last row holds, so the next
+    shot cuts in. Into a drop, the shot arrives at `finish` as the silent
+    beat begins and zooms in through it."""
+    last = end - 1
+    moving_end = end - ROWS_PER_BEAT if into_drop else last
+    kind = {"glide": SMOOTH, "dolly": LINEAR}.get(style, LINEAR)
+    for field, track in CAMERA_FIELDS.items():
+        track = tracks[track]
+        track.key(first, start[field], kind)
+        track.key(moving_end, finish[field], EASEIN if into_drop else HOLD)
+    if style in ("punch", "swing"):
+        add_punches(tracks["Camera:dist"], first, end, start, finish)
+    if style == "swing":
+        add_swings(tracks["Camera:angle"], first, end, start, finish)
+    if into_drop:
+        for field, track in CAMERA_FIELDS.items():
+            zoom = show.SILENT_ZOOM if field == "dist" else 1.0
+            tracks[track].key(last, finish[field] * zoom, HOLD)
+
+
+def add_punches(dist, first, end, start, finish):
+    """On every bar the camera drives in by PUNCH, fastest as it arrives on
+    the downbeat, and eases back out over the bar's first half."""
+    for bar in range(first, end, ROWS_PER_BAR):
+        base = blend(start, finish, (bar - first) / (end - first))["dist"]
+        dist.key(bar, base - show.PUNCH, SMOOTH)
+        dist.key(bar + ROWS_PER_BAR // 2, base, EASEIN)
+    dist.key(end - 1, finish["dist"] - show.PUNCH, HOLD)
+
+
+def add_swings(angle, first, end, start, finish):
+    """Every two bars the camera whips across to the other side, fastest on
+    the downbeat, runs on a little and eases to a stop."""
+    side = 1
+    for bar in range(first, end, 2 * ROWS_PER_BAR):
+        centre = blend(start, finish, (bar - first) / (end - first))["angle"]
+        angle.key(bar, centre + side * show.SWING, LINEAR)
+        angle.key(bar + ROWS_PER_BEAT, centre + side * 1.15 * show.SWING, SMOOTH)
+        angle.key(bar + 3 * ROWS_PER_BEAT, centre + side * 1.25 * show.SWING, EASEIN)
+        side = -side
+    angle.key(end - 1, finish["angle"] - side * show.SWING, HOLD)
 
 
 def drop_roll():
@@ -99,7 +122,7 @@ def drop_roll():
         side = 1
         for bar in range(first + 2 * ROWS_PER_BAR, first + rows - ROWS_PER_BAR,
                          2 * ROWS_PER_BAR):
-            roll.key(bar, side * show.DROP_ROLL, SMOOTH)
+            roll.key(bar, side * show.DROP_ROLL[name], SMOOTH)
             side = -side
         roll.key(first + rows - ROWS_PER_BAR, 0.0, HOLD)
     return roll
@@ -121,21 +144,17 @@ def spiral_tracks():
     channels = [Track() for _ in range(6)]        # r1 g1 b1 r2 g2 b2
     freq, offset = Track(), Track()
     phase = 0.0
-    previous = None
     for name, first, end in section_spans():
         colours = show.PALETTE[name][0] + show.PALETTE[name][1]
-        for n, (channel, value) in enumerate(zip(channels, colours)):
-            if name in show.DROPS or previous is None:
-                channel.key(first, value, HOLD)
-            else:
-                channel.key(first, previous[n], SMOOTH)
-                channel.key(first + show.BLEND_ROWS, value, HOLD)
-        previous = colours
+        for channel, value in zip(channels, colours):
+            channel.key(first, value, HOLD)
         rest, swing = show.SPIRAL_FREQ[name]
         breath = show.BREATH_BEATS[name] * ROWS_PER_BEAT
         for row in range(first, end, breath):
-            freq.key(row, rest, SMOOTH)
-            freq.key(row + breath // 2, rest + swing, SMOOTH)
+            share = (row - first) / (end - first) if name == "build" else 0.0
+            base = rest + (show.BUILD_FREQ_END - rest) * share
+            freq.key(row, base, SMOOTH)
+            freq.key(row + breath // 2, base + swing, SMOOTH)
         step = show.OFFSET_STEP[name]
         for row in range(first, end, ROWS_PER_BEAT):
             offset.key(row, phase, SMOOTH)
@@ -153,11 +172,11 @@ def spiral_tracks():
 
 def screen_tracks():
     num, ypos = Track(), Track()
-    build, ending = SECTIONS[ORDER[1]][0], SECTIONS[ORDER[-1]][0]
+    ending = SECTIONS[ORDER[-1]][0]
     num.key(0, 1.0, HOLD)
     ypos.key(show.TITLE_IN[0], 2.0, SMOOTH).key(show.TITLE_IN[1], 0.0, HOLD)
-    ypos.key(build + show.TITLE_OUT[0], 0.0, EASEIN).key(build + show.TITLE_OUT[1], 2.0, HOLD)
-    num.key(build + show.TITLE_OUT[1], 0.0, HOLD)
+    ypos.key(show.TITLE_OUT[0], 0.0, EASEIN).key(show.TITLE_OUT[1], 2.0, HOLD)
+    num.key(show.TITLE_OUT[1], 0.0, HOLD)
     num.key(ending + show.END_IN[0], 2.0, HOLD)
     ypos.key(ending + show.END_IN[0], -2.0, SMOOTH).key(ending + show.END_IN[1], 0.0, HOLD)
     return {"leiska:num": num, "leiska:ypos": ypos}

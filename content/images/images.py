@@ -227,27 +227,28 @@ def title_card():
     return bleed_colour(c.finish())
 
 
+MAKERS = "a show by The Cake Toppers"
 CREDITS = (
-    ("Music", "an arrangement in drum & bass after Richard Wagner's"),
-    ("", "Bridal Chorus (1850) and Felix Mendelssohn's Wedding March (1843)"),
-    ("Sound font", "FluidR3 GM by Frank Wen (MIT licence)"),
-    ("Type", "EB Garamond by Georg Duffner (SIL Open Font Licence)"),
+    "Music: an arrangement in drum & bass after Richard Wagner’s Bridal Chorus (1850)",
+    "and Felix Mendelssohn’s Wedding March (1843)",
+    "Sound font: FluidR3 GM by Frank Wen (MIT License)",
+    "Type: EB Garamond by Georg Duffner (SIL Open Font License)",
 )
+END_PANEL_TOP = 700    # pixels from the top: the panel keeps to the lower third
 
 
 def end_card():
-    """The panel fills the lower part of the card, so the couple on top of
-    the cake can still be seen taking their bow above it."""
+    """The panel keeps to the lower third of the card, so the couple on top
+    of the cake is seen taking their bow above it."""
     text = Canvas(*CARD, scale=CARD_SCALE)
-    y = text.text_centred(960, 470, "Thank you for dancing with us", FONT_ITALIC, 80, BURGUNDY)
-    y += 12
-    for heading, line in CREDITS:
-        if heading:
-            y = text.text_centred(960, y + 22, heading, FONT_ITALIC, 34, (150, 110, 50, 255))
-        y = text.text_centred(960, y + 10, line, FONT_REGULAR, 38, (60, 40, 34, 255))
-    y = text.text_centred(960, y + 30, " ".join(TITLE), FONT_ITALIC, 48, BURGUNDY)
+    y = text.text_centred(960, END_PANEL_TOP + 18, "Thank you for dancing with us", FONT_ITALIC,
+                          62, BURGUNDY)
+    y = text.text_centred(960, y + 6, MAKERS, FONT_ITALIC, 40, (150, 110, 50, 255))
+    y += 10
+    for line in CREDITS:
+        y = text.text_centred(960, y + 8, line, FONT_REGULAR, 32, (60, 40, 34, 255))
     card = Canvas(*CARD, scale=CARD_SCALE)
-    panel(card, (300, 430, 1620, y + 40))
+    panel(card, (250, END_PANEL_TOP, 1670, y + 34))
     card.layer(text)
     return bleed_colour(card.finish())
 
@@ -260,6 +261,11 @@ def end_card():
 FADE_SIZE = 1024
 
 
+# The show stretches the square picture over the 16:9 view, so the heart is
+# drawn 9/16 as wide as it is to look.
+HEART_WIDTH = 9 / 16
+
+
 def heart_outline(size):
     """The classic heart curve, scaled so that the texture's centre lies deep
     inside the heart."""
@@ -268,7 +274,7 @@ def heart_outline(size):
         t = 2 * math.pi * i / 720
         x = 16 * math.sin(t) ** 3
         y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
-        pts.append((size / 2 + x * size / 36, size / 2 - (y + 3) * size / 36))
+        pts.append((size / 2 + x * HEART_WIDTH * size / 36, size / 2 - (y + 3) * size / 36))
     return pts
 
 

@@ -309,7 +309,7 @@ class Band:
                 beat = SMALL_FILL
             self.groove(bar + index, 1, beat)
 
-    def snare_roll(self, bar, bars):
+    def snare_roll(self, bar, bars, scale=1.0):
         """Quarters, eighths, then sixteenths, louder all the way; with a kick
         on every downbeat. Up to four bars; the last ones are the densest."""
         spacing = [4, 2, 1, 1]
@@ -317,7 +317,7 @@ class Band:
             gap = spacing[max(0, 4 - bars + index)]
             for step in range(0, 16, gap):
                 velocity = 50 + 60 * (index * 16 + step) / (bars * 16)
-                self.play_drum(bar + index, step, SNARE, velocity)
+                self.play_drum(bar + index, step, SNARE, velocity * scale)
             self.play_drum(bar + index, 0, KICK, 100)
 
 
@@ -353,7 +353,8 @@ def build(band, bar):
     band.fanfare(band.trumpets, bar + 4, 8, pitch("G5"), 74)
     band.play_drum(bar, 0, CRASH, 100)
     band.groove(bar, 12, HALF_TIME)
-    band.snare_roll(bar + 12, 4)
+    # held back, so that the first drop lands well above it
+    band.snare_roll(bar + 12, 4, scale=0.7)
     scale = ["G3", "A3", "B3", "C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5",
              "E5", "F5", "G5", "A5", "B5", "C6", "D6", "E6", "F6", "G6", "G6", "G6"]
     for index, name in enumerate(scale[:22]):  # eighths from bar 14 up to the last beat
@@ -365,12 +366,15 @@ def build(band, bar):
 
 
 def drop(band, bar, second):
-    """Four phrases: the theme, the theme higher, the fanfare riff, the theme with everything."""
+    """Four phrases: the theme with everything, the theme higher, the fanfare
+    riff, the theme again. Every drop opens at full strength: its first phrase
+    has the busy bass, the lead and the choir."""
     pattern = TWO_STEP_RIDE if second else TWO_STEP
     for phrase in range(4):
         start = bar + 8 * phrase
+        full = second or phrase == 0
         band.phrase_of_drums(start, 8, pattern)
-        band.dnb_bass(start, THEME_HARMONY, busy=second or phrase >= 2)
+        band.dnb_bass(start, THEME_HARMONY, busy=full or phrase >= 2)
         band.pads(band.strings, start, THEME_HARMONY, "G4", 62)
         if phrase == 2:
             band.riff(band.brass, start, THEME_HARMONY, 88)
@@ -378,9 +382,9 @@ def drop(band, bar, second):
             band.tune(band.choir if second else band.organ, start, THEME, 64, octave=-1)
             continue
         band.tune(band.brass, start, THEME, 100, legato=0.9)
-        if phrase >= 1 or second:
+        if phrase >= 1 or full:
             band.tune(band.lead, start, THEME, 84, octave=1, legato=0.85)
-        if second:
+        if full:
             band.pads(band.choir, start, THEME_HARMONY, "C5", 70)
         if phrase == 3:
             band.riff(band.trumpets, start, THEME_HARMONY, 66, octave=1)

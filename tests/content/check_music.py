@@ -8,6 +8,10 @@ encoder delay and padding named in the LAME header), then:
   - the decoded audio is 44.1 kHz stereo and exactly as long as the sections;
   - no sample reaches full scale, and the true peak stays below 0 dBTP;
   - the integrated loudness is about -14 LUFS (ffmpeg's ebur128);
+  - the first drop lands: its first three seconds are at least 3 dB louder
+    (short-term loudness) than the three seconds before its silent beat,
+    and its first phrase is no quieter than its second (mean momentary
+    loudness);
   - aubioonset finds the drums on the 175 BPM grid: in the drops every onset
     lies within 10 ms of a sixteenth-note step, every backbeat (beats 2 and
     4) has an onset within 10 ms, and the song's first onset is at beat 0.
@@ -15,6 +19,7 @@ Prints one line per check and exits 1 if any fails.
 """
 
 import array
+import math
 import os
 import re
 import subprocess
@@ -29,6 +34,10 @@ SAMPLES_PER_BEAT = SAMPLE_RATE * 60 // BPM   # 15120, a whole number at 175 BPM
 GRID_TOLERANCE_S = 0.010
 TARGET_LUFS, LUFS_TOLERANCE = -14.0, 1.0
 MIN_SECONDS, MAX_SECONDS = 120, 180
+DROP_LIFT_DB = 3.0
+SHORT_TERM_S = 3.0
+SILENT_BEAT_ROWS = ROWS_PER_BEAT
+ROWS_PER_PHRASE = 256
 
 failures = []
 
@@ -68,6 +77,42 @@ def ebur128(mp3):
     integrated = float(re.search(r"I:\s+(-?[\d.]+) LUFS", summary).group(1))
     peak = float(re.search(r"Peak:\s+(-?[\d.inf]+) dBFS", summary).group(1))
     return integrated, peak
+
+
+def loudness_series(mp3):
+    """{time in tenths of a second: (momentary, short-term) LUFS}, as
+    ffmpeg's ebur128 logs them every 100 ms."""
+    log = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-i", mp3,
+                          "-af", "ebur128", "-f", "null", "-"],
+                         check=True, capture_output=True, text=True).stderr
+    series = {}
+    for match in re.finditer(r"t:\s*([\d.]+)\s+TARGET:\S+ LUFS\s+M:\s*(-?[\d.]+)\s+"
+                             r"S:\s*(-?[\d.]+)", log):
+        series[round(float(match.group(1)) * 10)] = (float(match.group(2)), float(match.group(3)))
+    return series
+
+
+def check_first_drop(series, sections):
+    row_s = 60.0 / BPM / ROWS_PER_BEAT
+    drop = sections["drop1"][0] * ROWS_PER_BEAT
+
+    def short_term_at(row):
+        return series[round(row * row_s * 10)][1]
+
+    def mean_momentary(first_row, rows):
+        start, end = round(first_row * row_s * 10), round((first_row + rows) * row_s * 10)
+        energy = [10 ** (series[t][0] / 10) for t in range(start, end) if t in series]
+        return 10 * math.log10(sum(energy) / len(energy))
+
+    before = short_term_at(drop - SILENT_BEAT_ROWS)
+    landed = short_term_at(drop + SHORT_TERM_S / row_s)
+    check(landed - before >= DROP_LIFT_DB,
+          f"the first drop lands {landed - before:.1f} dB above the bar before it "
+          f"(short-term {before:.1f} -> {landed:.1f} LUFS, at least {DROP_LIFT_DB:.0f} dB)")
+    first = mean_momentary(drop, ROWS_PER_PHRASE)
+    second = mean_momentary(drop + ROWS_PER_PHRASE, ROWS_PER_PHRASE)
+    check(first >= second, f"the first drop's first phrase ({first:.1f} LUFS) is no quieter "
+                           f"than its second ({second:.1f} LUFS)")
 
 
 def onsets(wav_path):
@@ -124,6 +169,7 @@ def main():
         check(abs(integrated - TARGET_LUFS) <= LUFS_TOLERANCE,
               f"integrated loudness {integrated:.1f} LUFS, target {TARGET_LUFS:.0f} +- {LUFS_TOLERANCE:.0f}")
         check(true_peak < 0.0, f"true peak {true_peak:.1f} dBTP, below 0")
+        check_first_drop(loudness_series(mp3), sections)
 
         check_grid(onsets(wav_path), sections)
 

@@ -7,8 +7,17 @@ Usage:  /usr/bin/python3 check_show.py DATA_DIR SECTIONS_FILE SYNCTRACK OBJINFO 
   - every track the show and its camera read has a file;
   - the strobe flashes on each drop's downbeat and never more than three
     times in any second (photosensitivity);
-  - the title is gone before the first drop; the end screen is up in the
-    ending; the fade-out's black covers the whole view when the music ends;
+  - the title is up for about 8 seconds and gone before the first drop; the
+    end screen is up in the ending, its panel in the lower third (the couple
+    bows above it; check_frames holds their heads above that line), its
+    credits readable for 4 seconds before the fade-out's heart reaches them;
+    the fade-out's black covers the whole view when the music ends;
+  - the heart keeps its shape on the 16:9 view; the cards' text names the
+    show's makers, the typeface's licence by its own name, and uses
+    typographic apostrophes;
+  - each section has its own spiral: colours that change from section to
+    section, its own frequency and beat step; calm colours in the drops,
+    close together and in the middle of the range, behind both figures;
   - the images are RGBA; the cards are 16:9 with transparent corners, the
     faces transparent along their edges (the texture repeats);
   - the cake loads with the show's loader, has 20,000 to 100,000 triangles
@@ -27,12 +36,19 @@ import tempfile
 import numpy
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "..", "content", "choreo"))
+CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+sys.path.insert(0, os.path.join(CONTENT, "choreo"))
+sys.path.insert(0, os.path.join(CONTENT, "images"))
 from keys import read_sections  # noqa: E402  the choreography's own reader
+import images  # noqa: E402  the cards' texts
 
 DATA, SECTIONS, SYNCTRACK, OBJINFO, CAPTURE = (os.path.abspath(a) for a in sys.argv[1:6])
 ROWS_PER_SECOND = 175 * 8 / 60.0
+TITLE_SECONDS = (7.0, 9.0)
+READABLE_SECONDS = 4.0
+END_PANEL_TOP = -0.25    # in the view's -1..1, y up
+DROP_CONTRAST = 0.15     # largest channel difference of the drops' two colours
+SECTION_SHIFT = 0.15     # smallest channel change from one section's colours to the next
 
 FIGURE_JOINTS = ("hand_right1_y", "hand_right1_z", "hand_right2_x", "hand_right2_z",
                  "hand_left1_y", "hand_left1_z", "hand_left2_x", "hand_left2_z",
@@ -86,6 +102,11 @@ def check_tracks(sections):
     check(end_shown[ending:].any() and not end_shown[:ending].any(),
           "the end screen comes up in the ending, not before")
 
+    title_end = numpy.nonzero(title_shown)[0].max() + 1
+    check(TITLE_SECONDS[0] <= title_end / ROWS_PER_SECOND <= TITLE_SECONDS[1],
+          "the title is up for %.1f s (about 8)" % (title_end / ROWS_PER_SECOND))
+    check_credits_readable(num, ypos, values("fadeout", rows))
+
     fade = values("fadeout", [end - 1, end])
     heart = numpy.asarray(Image.open(os.path.join(DATA, "fadeout.png")).convert("RGB"))
     size = heart.shape[0]
@@ -95,6 +116,74 @@ def check_tracks(sections):
     centre = heart[size // 2 - half:size // 2 + half, size // 2 - half:size // 2 + half]
     check(fade.min() > 0 and centre.max() == 0,
           "the fade-out is black over the whole view at the music's end (size %.2f)" % fade.min())
+
+
+def heart_rows():
+    """The heart picture's black rows, top and bottom, as 0..1 from the top."""
+    heart = numpy.asarray(Image.open(os.path.join(DATA, "fadeout.png")).convert("L"))
+    rows = numpy.nonzero((heart < 128).any(axis=1))[0]
+    return rows.min() / heart.shape[0], (rows.max() + 1) / heart.shape[0]
+
+
+def end_panel_top():
+    """The end card's panel top in the view's -1..1 (y up)."""
+    alpha = numpy.asarray(Image.open(os.path.join(DATA, "endscreen.png")))[:, :, 3]
+    top = numpy.nonzero(alpha.max(axis=1) > 25)[0].min()
+    return 1 - 2 * top / alpha.shape[0]
+
+
+def check_credits_readable(num, ypos, fade):
+    """From the row the end card is fully up to the row the heart's black
+    first reaches its panel (the heart grows about the view's centre)."""
+    up = numpy.nonzero((numpy.floor(num) == 2) & (ypos == 0))[0]
+    _, bottom = heart_rows()
+    reach = (2 * bottom - 1) * fade        # how far below the centre the black goes
+    reached = numpy.nonzero(reach >= -end_panel_top())[0]
+    readable = (reached.min() - up.min()) / ROWS_PER_SECOND if len(up) and len(reached) else 0
+    check(readable >= READABLE_SECONDS,
+          "the credits are readable for %.1f s before the heart reaches them (at least %.0f)"
+          % (readable, READABLE_SECONDS))
+
+
+def check_cards():
+    top = end_panel_top()
+    check(top <= END_PANEL_TOP, "the end card's panel keeps below %.2f (its top at %.2f)"
+          % (END_PANEL_TOP, top))
+    heart = numpy.asarray(Image.open(os.path.join(DATA, "fadeout.png")).convert("L")) < 128
+    columns = numpy.nonzero(heart.any(axis=0))[0]
+    rows = numpy.nonzero(heart.any(axis=1))[0]
+    shown = (columns.max() + 1 - columns.min()) * 16 / 9 / (rows.max() + 1 - rows.min())
+    check(1.0 <= shown <= 1.2 and (heart == heart[:, ::-1]).mean() > 0.995,
+          "the heart is as wide as tall on the 16:9 view (%.2f), symmetric" % shown)
+    texts = list(images.TITLE) + [images.SUBTITLE, images.MAKERS] + list(images.CREDITS)
+    check(not any("'" in text for text in texts), "the cards use typographic apostrophes")
+    check(any("SIL Open Font License" in text for text in texts),
+          "the typeface's licence is named \"SIL Open Font License\"")
+    check(images.MAKERS.startswith("a show by "), "the end card names the show's makers")
+
+
+def check_sections(sections):
+    """Each section's own background, read at its middle."""
+    order = sorted(sections, key=lambda name: sections[name][0])
+    middles = [sections[name][0] + sections[name][1] // 2 for name in order]
+    channels = numpy.array([values("spiral:" + c, middles)
+                            for c in ("r1", "g1", "b1", "r2", "g2", "b2")]).T
+    shifts = numpy.abs(numpy.diff(channels, axis=0)).max(axis=1)
+    check(shifts.min() >= SECTION_SHIFT, "each section changes the spiral's colours (smallest "
+          "change %.2f, at least %.2f)" % (shifts.min(), SECTION_SHIFT))
+    bars = [(sections[name][0], sections[name][0] + sections[name][1]) for name in order]
+    steps = values("spiral:offset", [first + 8 for first, _ in bars]) - values(
+        "spiral:offset", [first for first, _ in bars])
+    freqs = values("spiral:freq", [first for first, _ in bars])
+    looks = set(zip(numpy.round(freqs, 2), numpy.round(steps, 3)))
+    check(len(looks) == len(order), "each section has its own spiral frequency and beat step")
+    for name, colours in zip(order, channels):
+        if name.startswith("drop"):
+            contrast = numpy.abs(colours[:3] - colours[3:]).max()
+            luma = colours.reshape(2, 3) @ numpy.array([0.2126, 0.7152, 0.0722])
+            check(contrast <= DROP_CONTRAST and (0.25 <= luma).all() and (luma <= 0.7).all(),
+                  "%s: a calm spiral behind the couple (contrast %.2f, brightness %.2f and %.2f)"
+                  % (name, contrast, luma[0], luma[1]))
 
 
 def check_images():
@@ -142,7 +231,9 @@ def check_render(sections):
 def main():
     sections = read_sections(SECTIONS)
     check_tracks(sections)
+    check_sections(sections)
     check_images()
+    check_cards()
     check_cake()
     check_render(sections)
     sys.exit(1 if failures else 0)

@@ -1,0 +1,421 @@
+// check_frames.cpp - checks what the audience sees of the couple, frame by
+// frame, from the committed track files: the tracks are read by the show's
+// own music driver and camera, the figures built by the show's own skeleton
+// code, and projected as the camera's matrices project them.
+//
+// Usage: check_frames DATA_DIR SECTIONS_FILE
+//
+// Frames are taken every quarter row (about 90 a second). Prints one line
+// per check and exits 1 if any fails:
+//   - faces: a head seen from behind or within 15 degrees of edge-on in at
+//     most 5 % of the frames between the title's end and the end card; the
+//     facing arrangement 16 bars at most;
+//   - both heads wholly inside the viewport over the same frames;
+//   - the couple at least 40 % of the viewport's height in the drops; the
+//     whole cake inside the viewport in some frame;
+//   - drops: the camera fastest at the downbeat, the silent beat before it
+//     a zoom, a cut or a flash on the downbeat;
+//   - a cut, a flash or a palette shift on every phrase start (and on the
+//     breakdown's fanfare), and on every frame where the dancers jump;
+//   - the ending: the bow above the end card's panel, the couple in the
+//     middle of the view where the fade-out heart closes.
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kestrum1.0/BassSync.h"
+#include "kestrum1.0/Camera.h"
+#include "kestrum1.0/Kestrum.h"
+#include "sync/device.h"
+#include "test3d/dude_skeleton.h"
+#include "test3d/test3d.h"
+
+using namespace KestrumSpace;
+
+namespace {
+
+const double STEP = 0.25;  // rows per frame
+const int ROWS_PER_BAR = 32;
+const int ROWS_PER_PHRASE = 256;
+const float EDGE_ON_DEGREES = 15.0f;
+const double MAX_AWAY_SHARE = 0.05;
+const int MAX_FACING_ROWS = 16 * ROWS_PER_BAR;
+const float MIN_DROP_HEIGHT = 0.4f;  // of the viewport
+const float CAKE_RADIUS = 5.7f;      // the model's widest ring
+const float CAKE_TOP = 7.7f;         // model units; scaled by 2, lowered 7.7
+// A step moving the eye or the target further than this is a cut; a dancer
+// point moving further than DANCER_JUMP in one step has jumped.
+const float CUT_DISTANCE = 1.5f;
+const float DANCER_JUMP = 0.6f;
+const float FLASH_LEVEL = 0.2f;
+const float PALETTE_SHIFT = 0.15f;
+const float SILENT_BEAT_ZOOM = 0.8f;  // distance at its end over its start
+// The end card's panel lies below this height (in the viewport's -1..1),
+// which content.show checks on the picture.
+const float END_CARD_TOP = -0.25f;
+const float HEART_CENTRE_SLACK = 0.25f;
+
+int s_failures = 0;
+
+void check(bool ok, const std::string& what) {
+  std::printf("%s%s\n", ok ? "ok    " : "FAIL  ", what.c_str());
+  if (!ok) ++s_failures;
+}
+
+std::string format(const char* fmt, double a = 0, double b = 0, double c = 0) {
+  char text[256];
+  std::snprintf(text, sizeof text, fmt, a, b, c);
+  return text;
+}
+
+std::map<std::string, int> readSections(const char* path) {
+  std::map<std::string, int> first;
+  std::ifstream table(path);
+  std::string line;
+  while (std::getline(table, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream fields(line);
+    std::string name;
+    int row = 0;
+    if (fields >> name >> row) first[name] = row;
+  }
+  return first;
+}
+
+// One frame as the show draws it, reduced to what the checks need.
+struct Frame {
+  Camera camera;
+  glm::mat4 clip;           // scene point to clip space
+  glm::vec3 points[2][12];  // both figures: ten joints and the head's top corners
+  glm::vec3 headCorners[2][4];
+  glm::vec3 faceNormal[2];
+  glm::vec3 palette[2];
+  float scale, strobe, dance, num, ypos, fadeout;
+};
+
+float value(const char* name, double row) {
+  return Kestrum::getInstance()->m_pBassSync->getValue(name, row);
+}
+
+// DudeAngles is the 17 floats in the order of the figure's tracks.
+DudeAngles readAngles(int who, double row) {
+  float values[DUDE_TRACK_COUNT];
+  for (int i = 0; i < DUDE_TRACK_COUNT; ++i) values[i] = value(dudeTrackName(who, i), row);
+  DudeAngles angles;
+  std::memcpy(&angles, values, sizeof angles);
+  return angles;
+}
+
+// The matrices Camera::setMatrices loads (16:9), followed by "3dscale".
+glm::mat4 clipMatrix(const Camera& c, float scale) {
+  glm::mat4 projection = glm::perspective(glm::radians(c.m_fov), 16.0f / 9.0f, c.m_near, c.m_far);
+  projection = glm::rotate(projection, glm::radians(c.m_roll), glm::vec3(0, 0, 1));
+  glm::mat4 view = glm::lookAt(glm::vec3(c.m_eyeX, c.m_eyeY, c.m_eyeZ),
+                               glm::vec3(c.m_targetX, c.m_targetY, c.m_targetZ),
+                               glm::vec3(c.m_upX, c.m_upY, c.m_upZ));
+  return glm::scale(projection * view, glm::vec3(scale));
+}
+
+Frame frameAt(double row) {
+  Frame f;
+  f.scale = value("3dscale", row);
+  f.camera.getSyncValues(row);
+  f.clip = clipMatrix(f.camera, f.scale);
+  f.dance = value("dance", row);
+  for (int who = 0; who < 2; ++who) {
+    DudeSkeleton bones = dudeBuildSkeleton(readAngles(who, row));
+    DudePlacement place = dudePlace(DudeWho(who), f.dance, dudeLift(bones));
+    const glm::vec3 joints[10] = {
+        bones.pelvis,   bones.neck,      bones.rightElbow, bones.rightHand, bones.leftElbow,
+        bones.leftHand, bones.rightKnee, bones.rightFoot,  bones.leftKnee,  bones.leftFoot};
+    for (int i = 0; i < 10; ++i) f.points[who][i] = dudeToScene(place, joints[i]);
+    const glm::vec3 corner[4] = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
+    for (int i = 0; i < 4; ++i) f.headCorners[who][i] = dudeToScene(place, bones.neck + corner[i]);
+    f.points[who][10] = f.headCorners[who][2];
+    f.points[who][11] = f.headCorners[who][3];
+    f.faceNormal[who] = glm::vec3(0, 0, place.halfTurn ? -1 : 1);
+  }
+  static const char* const channels[6] = {"spiral:r1", "spiral:g1", "spiral:b1",
+                                          "spiral:r2", "spiral:g2", "spiral:b2"};
+  for (int i = 0; i < 6; ++i) f.palette[i / 3][i % 3] = value(channels[i], row);
+  f.strobe = value("strobo", row);
+  f.num = value("leiska:num", row);
+  f.ypos = value("leiska:ypos", row);
+  f.fadeout = value("fadeout", row);
+  return f;
+}
+
+// Scene point to the viewport's -1..1 (x right, y up); w <= 0 is behind.
+glm::vec3 project(const Frame& f, glm::vec3 p) {
+  glm::vec4 clip = f.clip * glm::vec4(p, 1.0f);
+  if (clip.w <= 0.0f) return glm::vec3(1e9f, 1e9f, clip.w);
+  return glm::vec3(clip.x / clip.w, clip.y / clip.w, clip.w);
+}
+
+bool inside(glm::vec3 ndc) { return std::fabs(ndc.x) <= 1.0f && std::fabs(ndc.y) <= 1.0f; }
+
+glm::vec3 eye(const Frame& f) { return {f.camera.m_eyeX, f.camera.m_eyeY, f.camera.m_eyeZ}; }
+glm::vec3 target(const Frame& f) {
+  return {f.camera.m_targetX, f.camera.m_targetY, f.camera.m_targetZ};
+}
+
+// The scene scale applies to the figures; the eye is unscaled.
+bool faceSeen(const Frame& f, int who) {
+  glm::vec3 centre = (f.headCorners[who][0] + f.headCorners[who][2]) * 0.5f * f.scale;
+  glm::vec3 toEye = eye(f) - centre;
+  float cosine = glm::dot(f.faceNormal[who], glm::normalize(toEye));
+  return cosine > std::sin(glm::radians(EDGE_ON_DEGREES));
+}
+
+bool headsInside(const Frame& f) {
+  for (int who = 0; who < 2; ++who)
+    for (const glm::vec3& corner : f.headCorners[who])
+      if (!inside(project(f, corner))) return false;
+  return true;
+}
+
+// Lowest and highest point of the couple on screen, in -1..1.
+std::pair<float, float> coupleSpan(const Frame& f) {
+  float low = 1e9f, high = -1e9f;
+  for (int who = 0; who < 2; ++who)
+    for (const glm::vec3& p : f.points[who]) {
+      glm::vec3 ndc = project(f, p);
+      low = std::min(low, ndc.y), high = std::max(high, ndc.y);
+    }
+  return {low, high};
+}
+
+bool cakeInside(const Frame& f) {
+  for (int i = 0; i < 32; ++i) {
+    float a = 6.2831853f * i / 32;
+    for (float y : {-DUDE_FLOOR_HEIGHT, 2 * CAKE_TOP - DUDE_FLOOR_HEIGHT}) {
+      glm::vec3 p(2 * CAKE_RADIUS * std::cos(a), y, 2 * CAKE_RADIUS * std::sin(a));
+      if (!inside(project(f, p))) return false;
+    }
+  }
+  return true;
+}
+
+float distanceToCouple(const Frame& f) {
+  return glm::length(eye(f) - glm::vec3(0, DUDE_FLOOR_HEIGHT, 0));
+}
+
+// How far the camera moves from frame a to frame b.
+float cameraMove(const Frame& a, const Frame& b) {
+  return std::max(glm::length(eye(b) - eye(a)), glm::length(target(b) - target(a)));
+}
+
+bool isCut(const Frame& a, const Frame& b) {
+  return cameraMove(a, b) > CUT_DISTANCE || std::fabs(b.camera.m_fov - a.camera.m_fov) > 5.0f;
+}
+
+float dancerMove(const Frame& a, const Frame& b) {
+  float most = 0.0f;
+  for (int who = 0; who < 2; ++who)
+    for (int i = 0; i < 12; ++i)
+      most = std::max(most, glm::length(b.points[who][i] - a.points[who][i]));
+  return most;
+}
+
+float paletteShift(const Frame& a, const Frame& b) {
+  float most = 0.0f;
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3; ++i) most = std::max(most, std::fabs(b.palette[c][i] - a.palette[c][i]));
+  return most;
+}
+
+class Show {
+ public:
+  explicit Show(double endRow) {
+    for (double row = 0; row <= endRow; row += STEP) m_frames.push_back(frameAt(row));
+  }
+  int index(double row) const { return int(std::lround(row / STEP)); }
+  const Frame& at(double row) const { return m_frames[index(row)]; }
+  int count() const { return int(m_frames.size()); }
+  const Frame& frame(int i) const { return m_frames[i]; }
+  double row(int i) const { return i * STEP; }
+
+  // A cut, a flash or a palette shift within a row of `row`.
+  bool cueNear(double row) const {
+    for (int i = std::max(1, index(row - 1)); i <= index(row + 1) && i < count(); ++i) {
+      const Frame &a = m_frames[i - 1], &b = m_frames[i];
+      if (isCut(a, b) || b.strobe >= FLASH_LEVEL) return true;
+    }
+    return paletteShift(at(std::max(0.0, row - 2)), at(row + 2)) >= PALETTE_SHIFT;
+  }
+
+ private:
+  std::vector<Frame> m_frames;
+};
+
+bool titleShown(const Frame& f) { return std::floor(f.num) == 1 && std::fabs(f.ypos) < 2; }
+bool endCardShown(const Frame& f) { return std::floor(f.num) == 2 && std::fabs(f.ypos) < 2; }
+
+void checkFaces(const Show& show, int from, int to) {
+  int away = 0, facing = 0, firstAway = -1;
+  for (int i = from; i < to; ++i) {
+    const Frame& f = show.frame(i);
+    if (!faceSeen(f, 0) || !faceSeen(f, 1)) {
+      if (firstAway < 0) firstAway = i;
+      ++away;
+    }
+  }
+  for (int i = 0; i < show.count(); ++i) facing += std::floor(show.frame(i).dance) != 0;
+  double share = double(away) / (to - from);
+  check(share <= MAX_AWAY_SHARE,
+        format("a face from behind or edge-on in %.1f%% of the frames (at most 5%%; first at "
+               "row %.0f)",
+               100 * share, firstAway < 0 ? -1 : show.row(firstAway)));
+  check(facing * STEP <= MAX_FACING_ROWS,
+        format("the couple faces each other for %.1f bars (at most 16)",
+               facing * STEP / ROWS_PER_BAR));
+}
+
+void checkFraming(const Show& show, int from, int to, const std::map<std::string, int>& first) {
+  int outside = 0, firstOutside = -1;
+  for (int i = from; i < to; ++i)
+    if (!headsInside(show.frame(i))) {
+      if (firstOutside < 0) firstOutside = i;
+      ++outside;
+    }
+  check(outside == 0, format("both heads inside the viewport (%.0f frames not, first at row %.0f)",
+                             outside, firstOutside < 0 ? -1 : show.row(firstOutside)));
+
+  float smallest = 1e9f, smallestRow = 0;
+  for (const char* drop : {"drop1", "drop2"}) {
+    int start = show.index(first.at(drop)), end = start + show.index(4 * ROWS_PER_PHRASE);
+    for (int i = start; i < end; ++i) {
+      auto span = coupleSpan(show.frame(i));
+      float height = (span.second - span.first) / 2;
+      if (height < smallest) smallest = height, smallestRow = float(show.row(i));
+    }
+  }
+  check(smallest >= MIN_DROP_HEIGHT,
+        format("in the drops the couple spans at least %.0f%% of the viewport's height "
+               "(smallest %.1f%% at row %.0f)",
+               100 * MIN_DROP_HEIGHT, 100 * smallest, smallestRow));
+  int wholeCake = -1;
+  for (int i = 0; i < show.count() && wholeCake < 0; ++i)
+    if (cakeInside(show.frame(i))) wholeCake = i;
+  check(wholeCake >= 0, format("the whole cake is in view (first at row %.0f)",
+                               wholeCake < 0 ? -1 : show.row(wholeCake)));
+}
+
+void checkDrops(const Show& show, const std::map<std::string, int>& first) {
+  for (const char* drop : {"drop1", "drop2"}) {
+    int row = first.at(drop);
+    float fastest = 0, fastestRow = 0;
+    for (int i = show.index(row - 64); i < show.index(row + 64); ++i) {
+      const Frame &a = show.frame(i), &b = show.frame(i + 1);
+      float move = cameraMove(a, b);
+      if (!isCut(a, b) && move > fastest) fastest = move, fastestRow = float(show.row(i + 1));
+    }
+    check(std::fabs(fastestRow - row) <= 2,
+          std::string(drop) + format(": the camera is fastest at the downbeat (row %.2f, "
+                                     "downbeat %.0f)",
+                                     fastestRow, row));
+    float before = distanceToCouple(show.at(row - 8)), last = distanceToCouple(show.at(row - 1));
+    check(last <= SILENT_BEAT_ZOOM * before,
+          std::string(drop) +
+              format(": the silent beat zooms in (distance %.1f to %.1f)", before, last));
+    const Frame &a = show.at(row - STEP), &b = show.at(row);
+    check(isCut(a, b) || b.strobe >= 0.5,
+          std::string(drop) + format(": a cut or a flash on the downbeat (strobe %.2f)", b.strobe));
+  }
+}
+
+void checkCues(const Show& show, const std::map<std::string, int>& first, int from, int to) {
+  std::vector<int> missing;
+  std::vector<int> starts;
+  for (int row = ROWS_PER_PHRASE; row < show.row(to); row += ROWS_PER_PHRASE) starts.push_back(row);
+  starts.push_back(first.at("breakdown") + 384);  // the fanfare comes back
+  for (int row : starts)
+    if (row >= show.row(from) && !show.cueNear(row)) missing.push_back(row);
+  std::string rows;
+  for (int row : missing) rows += " " + std::to_string(row);
+  check(missing.empty(), "a cut, flash or palette shift at every phrase start" +
+                             (missing.empty() ? std::string() : ": none at" + rows));
+
+  std::vector<int> jumps;
+  for (int i = 1; i < show.count(); ++i)
+    if (dancerMove(show.frame(i - 1), show.frame(i)) > DANCER_JUMP && !show.cueNear(show.row(i)))
+      jumps.push_back(int(show.row(i)));
+  rows.clear();
+  for (size_t i = 0; i < jumps.size() && i < 8; ++i) rows += " " + std::to_string(jumps[i]);
+  check(jumps.empty(), "the dancers never jump without a cue" +
+                           (jumps.empty() ? std::string() : ": jumps at" + rows));
+}
+
+void checkEnding(const Show& show) {
+  int belowCard = 0, firstBelow = -1, up = -1, fadeStart = -1;
+  for (int i = 0; i < show.count(); ++i) {
+    const Frame& f = show.frame(i);
+    if (up < 0 && std::floor(f.num) == 2 && f.ypos == 0) up = i;
+    if (fadeStart < 0 && up >= 0 && f.fadeout > 0) fadeStart = i;
+  }
+  check(up >= 0 && fadeStart > up, "the end card comes up before the fade-out");
+  if (up < 0 || fadeStart <= up) return;
+  for (int i = up; i < fadeStart; ++i) {
+    const Frame& f = show.frame(i);
+    for (int who = 0; who < 2; ++who)
+      for (const glm::vec3& corner : f.headCorners[who])
+        if (project(f, corner).y < END_CARD_TOP) {
+          if (firstBelow < 0) firstBelow = i;
+          ++belowCard;
+          who = 2;
+          break;
+        }
+  }
+  check(belowCard == 0, format("the bow is seen above the end card (%.0f frames behind it, "
+                               "first at row %.0f)",
+                               belowCard, firstBelow < 0 ? -1 : show.row(firstBelow)));
+  auto span = coupleSpan(show.frame(fadeStart));
+  float centre = (span.first + span.second) / 2;
+  check(std::fabs(centre) <= HEART_CENTRE_SLACK,
+        format("the heart closes on the couple: their middle at height %.2f at row %.0f", centre,
+               show.row(fadeStart)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: check_frames DATA_DIR SECTIONS_FILE\n");
+    return 2;
+  }
+  std::map<std::string, int> first = readSections(argv[2]);
+  BassSync music;
+  SyncHandle handle = {sync_create_device((std::string(argv[1]) + "/sync").c_str()), nullptr,
+                       nullptr, nullptr};
+  music.m_pSync = &handle;
+  Kestrum::getInstance()->m_pBassSync = &music;
+
+  double end = first.at("ending") + 8 * ROWS_PER_BAR;
+  Show show(end);
+  int from = 0, to = show.count();
+  for (int i = 0; i < show.count() && !endCardShown(show.frame(i)); ++i)
+    if (titleShown(show.frame(i))) from = i + 1;
+  for (int i = from; i < show.count(); ++i)
+    if (endCardShown(show.frame(i))) {
+      to = i;
+      break;
+    }
+  std::printf("frames from row %.2f (the title's end) to row %.2f (the end card)\n", show.row(from),
+              show.row(to));
+  checkFaces(show, from, to);
+  checkFraming(show, from, to, first);
+  checkDrops(show, first);
+  checkCues(show, first, from, to);
+  checkEnding(show);
+  return s_failures ? 1 : 0;
+}
