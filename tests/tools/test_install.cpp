@@ -91,11 +91,27 @@ TEST_F(Installed, PutsEachFileInItsPlace) {
   EXPECT_FALSE(fs::exists(prefix / "data"));
 }
 
-TEST_F(Installed, ManPageShowsTheInstalledName) {
-  Finished f =
-      runToEnd({"man", "-l", "-P", "cat", s_prefix + "/share/man/man1/kestrum-capture.1.gz"});
-  EXPECT_EQ(0, f.status) << f.err;
-  EXPECT_NE(std::string::npos, f.out.find("kestrum-capture")) << f.out;
+struct BuiltProgram {
+  const char* buildPath;
+  const char* installedName;
+};
+
+// Each page names the installed program; a program that answers --help (run
+// here without a display, as the build does) has its options in the page.
+TEST_F(Installed, ManPagesComeFromTheProgramsHelp) {
+  for (BuiltProgram p : {BuiltProgram{TEST3D_PROGRAM, "wedding-show"},
+                         BuiltProgram{PREVIEW_PROGRAM, "kestrum-preview"},
+                         BuiltProgram{CAPTURE_PROGRAM, "kestrum-capture"},
+                         BuiltProgram{SYNCTRACK_PROGRAM, "kestrum-synctrack"},
+                         BuiltProgram{OBJINFO_PROGRAM, "kestrum-objinfo"}}) {
+    std::string page = s_prefix + "/share/man/man1/" + p.installedName + ".1.gz";
+    Finished man = runToEnd({"man", "-E", "ascii", "-l", "-P", "cat", page});
+    EXPECT_EQ(0, man.status) << page << man.err;
+    EXPECT_NE(std::string::npos, man.out.find(p.installedName)) << man.out;
+    Finished help = runToEnd({p.buildPath, "--help"}, 30);
+    if (help.status == 0)
+      EXPECT_NE(std::string::npos, man.out.find("--help")) << p.installedName << man.out;
+  }
 }
 
 TEST_F(Installed, DesktopEntryIsValidAndStartsTheShowByName) {
