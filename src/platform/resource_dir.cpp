@@ -1,21 +1,56 @@
-// resource_dir.cpp - the executable's directory through /proc/self/exe.
+// resource_dir.cpp - the resources directory from /proc/self/exe: an
+// installed tree's content directory, else the executable's directory.
 #include "platform/resource_dir.h"
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
-bool resdir_get(char* out, size_t size) {
+// The installed content directory relative to the installed programs'
+// directory, "../share/wedding-show/data" with the usual install dirs; set by
+// the build from its install layout.
+#ifndef RESDIR_INSTALLED_CONTENT
+#error "RESDIR_INSTALLED_CONTENT must name the installed content directory"
+#endif
+
+namespace {
+
+bool executableDirectory(std::string* dir) {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
   // A full buffer may mean a cut-off path: readlink does not say.
   if (n <= 0 || n >= (ssize_t)sizeof exe) return false;
-  exe[n] = '\0';
-  char* slash = strrchr(exe, '/');
-  if (!slash) return false;
-  size_t len = slash == exe ? 1 : (size_t)(slash - exe);  // keep "/" for root
-  if (len + 1 > size) return false;
-  memcpy(out, exe, len);
-  out[len] = '\0';
+  std::string path(exe, (size_t)n);
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return false;
+  *dir = slash == 0 ? "/" : path.substr(0, slash);  // keep "/" for root
+  return true;
+}
+
+// The installed content directory seen from `exeDir`, resolved, if there is one.
+bool installedContent(const std::string& exeDir, std::string* content) {
+  std::string candidate = exeDir + "/" RESDIR_INSTALLED_CONTENT;
+  struct stat status;
+  if (stat(candidate.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  char* resolved = realpath(candidate.c_str(), nullptr);
+  if (!resolved) return false;
+  *content = resolved;
+  free(resolved);
+  return true;
+}
+
+}  // namespace
+
+bool resdir_get(char* out, size_t size) {
+  std::string dir;
+  if (!executableDirectory(&dir)) return false;
+  std::string content;
+  if (installedContent(dir, &content)) dir = content;
+  if (dir.size() + 1 > size) return false;
+  memcpy(out, dir.c_str(), dir.size() + 1);
   return true;
 }

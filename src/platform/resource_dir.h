@@ -1,8 +1,13 @@
 // resource_dir.h - where the running program keeps its resources.
 //
-// The resources directory is the directory holding the running executable;
-// content lives in "../data/" from there, so build/bin/prog reads build/data/
-// and a copy placed in any X/bin/ reads X/data/.
+// The resources directory is the directory from which "../data/" reaches the
+// content, found from where the executable really is (/proc/self/exe), so a
+// moved or staged tree works as well as one at its install prefix:
+// - an installed tree, PREFIX/bin/prog with the content in
+//   PREFIX/share/wedding-show/data/: the content directory itself, from
+//   which ../data/ leads straight back to it;
+// - otherwise (the build tree build/bin/prog with build/data/, or a copy
+//   placed in any X/bin/ beside X/data/): the executable's directory.
 //
 //     char dir[1024];
 //     if (!resdir_get(dir, sizeof dir)) ...fail...
@@ -11,7 +16,7 @@
 
 #include <cstddef>
 
-// Writes the absolute path of the executable's directory into out (NUL
-// terminated). Returns false, with out untouched, when the path cannot be
-// read from /proc/self/exe or does not fit in size bytes.
+// Writes the absolute path of the resources directory into out (NUL
+// terminated). Returns false, with out untouched, when the executable's path
+// cannot be read from /proc/self/exe or the result does not fit in size bytes.
 bool resdir_get(char* out, size_t size);

@@ -1,7 +1,8 @@
-// test_install.cpp - `cmake --install` into a temporary prefix: the
-// programs in bin/, the content in data/, a valid desktop entry whose command
-// starts the installed show on a headless screen, and a tree that still
-// works once moved elsewhere.
+// test_install.cpp - `cmake --install` into a temporary prefix: the programs
+// under their installed names in bin/, the content in share/wedding-show/,
+// man pages, icons and documents in their places, a valid desktop entry that
+// starts the show by name on a headless screen; and a tree that still works
+// when staged with DESTDIR or moved elsewhere.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const kPrograms[] = {"wedding-show", "kestrum-preview", "kestrum-capture",
+                                 "kestrum-synctrack", "kestrum-objinfo"};
 
 class Installed : public ::testing::Test {
  protected:
@@ -37,40 +41,91 @@ std::string entryPath(const std::string& prefix) {
   return prefix + "/share/applications/wedding-show.desktop";
 }
 
-// The program of the entry's Exec line, quotes taken off.
-std::string execProgram(const std::string& entry) {
+std::string entryValue(const std::string& entry, const std::string& key) {
   std::ifstream in(entry);
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("Exec=", 0) == 0) {
-      std::string command = line.substr(5);
-      if (command.size() >= 2 && command.front() == '"' && command.back() == '"')
-        command = command.substr(1, command.size() - 2);
-      return command;
-    }
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
   return "";
 }
 
-TEST_F(Installed, HasTheProgramsAndTheContent) {
-  for (const char* program : {"test3d", "preview", "capture", "synctrack", "objinfo"}) {
-    fs::path path = fs::path(s_prefix) / "bin" / program;
+// A PNG's width and height from its IHDR chunk; 0x0 when it is no PNG.
+std::pair<int, int> pngSize(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  if (!in || std::string(reinterpret_cast<char*>(head) + 12, 4) != "IHDR") return {0, 0};
+  auto be32 = [&](int at) {
+    return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+  };
+  return {be32(16), be32(20)};
+}
+
+// A still of row 0 from the capture tool of a tree rooted at `root`.
+void expectStillFrom(const std::string& root, const std::string& stills) {
+  Finished f = runToEnd({root + "/bin/kestrum-capture", "--size", "64x36", "--still", "0", stills});
+  EXPECT_EQ(0, f.status) << f.err;
+  EXPECT_TRUE(fs::exists(stills + "/row-0.png"));
+}
+
+TEST_F(Installed, PutsEachFileInItsPlace) {
+  fs::path prefix(s_prefix);
+  for (const char* program : kPrograms) {
+    fs::path path = prefix / "bin" / program;
     EXPECT_TRUE(fs::is_regular_file(path)) << path;
     EXPECT_NE(fs::perms::none, fs::status(path).permissions() & fs::perms::owner_exec) << path;
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1" / (std::string(program) + ".1.gz")))
+        << program;
   }
   for (const auto& file : fs::directory_iterator(SOURCE_DATA))
-    EXPECT_TRUE(fs::exists(fs::path(s_prefix) / "data" / file.path().filename()))
+    EXPECT_TRUE(fs::exists(prefix / "share/wedding-show/data" / file.path().filename()))
         << file.path().filename();
+  for (int size : {48, 128, 256}) {
+    std::string dir = std::to_string(size) + "x" + std::to_string(size);
+    EXPECT_EQ(std::make_pair(size, size),
+              pngSize(prefix / "share/icons/hicolor" / dir / "apps/wedding-show.png"))
+        << dir;
+  }
+  for (const char* doc : {"LICENSE", "README.md", "CONTENT.md"})
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/doc/wedding-show" / doc)) << doc;
+  EXPECT_FALSE(fs::exists(prefix / "data"));
 }
 
-TEST_F(Installed, DesktopEntryIsValidAndNamesTheInstalledShow) {
+struct BuiltProgram {
+  const char* buildPath;
+  const char* installedName;
+};
+
+// Each page names the installed program; a program that answers --help (run
+// here without a display, as the build does) has its options in the page.
+TEST_F(Installed, ManPagesComeFromTheProgramsHelp) {
+  for (BuiltProgram p : {BuiltProgram{TEST3D_PROGRAM, "wedding-show"},
+                         BuiltProgram{PREVIEW_PROGRAM, "kestrum-preview"},
+                         BuiltProgram{CAPTURE_PROGRAM, "kestrum-capture"},
+                         BuiltProgram{SYNCTRACK_PROGRAM, "kestrum-synctrack"},
+                         BuiltProgram{OBJINFO_PROGRAM, "kestrum-objinfo"}}) {
+    std::string page = s_prefix + "/share/man/man1/" + p.installedName + ".1.gz";
+    Finished man = runToEnd({"man", "-E", "ascii", "-l", "-P", "cat", page});
+    EXPECT_EQ(0, man.status) << page << man.err;
+    EXPECT_NE(std::string::npos, man.out.find(p.installedName)) << man.out;
+    Finished help = runToEnd({p.buildPath, "--help"}, 30);
+    if (help.status == 0)
+      EXPECT_NE(std::string::npos, man.out.find("--help")) << p.installedName << man.out;
+  }
+}
+
+TEST_F(Installed, DesktopEntryIsValidAndStartsTheShowByName) {
   Finished f = runToEnd({"desktop-file-validate", entryPath(s_prefix)});
   EXPECT_EQ(0, f.status) << f.out << f.err;
-  EXPECT_EQ(s_prefix + "/bin/test3d", execProgram(entryPath(s_prefix)));
+  EXPECT_EQ("wedding-show", entryValue(entryPath(s_prefix), "Exec"));
+  EXPECT_EQ("wedding-show", entryValue(entryPath(s_prefix), "Icon"));
 }
 
-TEST_F(Installed, DesktopEntryStartsTheShowOnAHeadlessScreen) {
+TEST_F(Installed, ShowStartsFromThePathOnAHeadlessScreen) {
+  std::string path = s_prefix + "/bin:" + getenv("PATH");
+  setenv("PATH", path.c_str(), 1);
   HeadlessScreen screen(1280, 720);
-  Running show({execProgram(entryPath(s_prefix))}, screen.display());
+  Running show({entryValue(entryPath(s_prefix), "Exec")}, screen.display());
   // Loading the content and starting the music takes a moment; a missing
   // file would have ended it with a message by then.
   std::this_thread::sleep_for(std::chrono::seconds(4));
@@ -79,15 +134,23 @@ TEST_F(Installed, DesktopEntryStartsTheShowOnAHeadlessScreen) {
   EXPECT_EQ("", show.output());
 }
 
-// The programs find ../data/ from their own directory, wherever it is.
+// Programs find their content from where they are, not where they were
+// meant to be installed.
 TEST_F(Installed, WorksWhenMoved) {
   std::string moved = s_top + "/moved";
   fs::rename(s_prefix, moved);
-  Finished f = runToEnd({moved + "/bin/capture", "--size", "64x36", "--still", "0",
-                         s_top + "/stills"});
+  expectStillFrom(moved, s_top + "/moved-stills");
   fs::rename(moved, s_prefix);
-  EXPECT_EQ(0, f.status) << f.err;
-  EXPECT_TRUE(fs::exists(s_top + "/stills/row-0.png"));
+}
+
+TEST_F(Installed, WorksStagedWithDestdir) {
+  std::string stage = s_top + "/stage";
+  Finished f = runToEnd(
+      {"env", "DESTDIR=" + stage, "cmake", "--install", BUILD_DIR, "--prefix", "/usr/local"});
+  ASSERT_EQ(0, f.status) << f.out << f.err;
+  for (const auto& top : fs::directory_iterator(stage))
+    EXPECT_EQ("usr", top.path().filename()) << "installed outside the prefix";
+  expectStillFrom(stage + "/usr/local", s_top + "/staged-stills");
 }
 
 }  // namespace
