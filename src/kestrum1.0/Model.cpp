@@ -2,8 +2,9 @@
 // de-duplication and vertex links. No GL here; see Model.h for the format
 // and ModelGL.cpp for the drawable Model built on top.
 //
-// Lines are read in place from the file's bytes and scanned with the scanf
-// format of their kind (ObjScan.h).
+// Lines are read in place from the file's bytes; "v ", "vt" and "vn" lines
+// are scanned with the scanf format of their kind, face corners index by
+// index with sscanf's "%i" (ObjScan.h).
 #include "kestrum1.0/Model.h"
 
 #include <algorithm>
@@ -46,6 +47,15 @@ struct WorkLists {
   int* muthas;
 };
 
+// One corner of a face as written, OBJ indices. A corner that leaves out
+// its texture or normal index gets the group's first.
+struct FaceCorner {
+  int v, t, n;
+};
+
+// A face line of at most 998 characters has fewer corners than this.
+const int MAX_CORNERS = 500;
+
 struct LoaderState {
   // The slot table (hasataulu): row r holds up to 16 slots, the
   // combinations met for group-relative position r. Slot 0 of every row is
@@ -58,10 +68,8 @@ struct LoaderState {
   int usedRows;
   int splitRows[MAX_VERTS];
   int splitCount;
-  // Corner indices of the last face. A face line that stops early leaves
-  // the later ones as the previous face (or load) left them.
-  int v1, v2, v3, t1, t2, t3, n1, n2, n3;
-  int vv1, vv2, vv3;
+  // The corners of the face being read.
+  FaceCorner corners[MAX_CORNERS];
   // Allocated for one load and freed at its end.
   WorkLists work;
 };
@@ -82,26 +90,26 @@ bool getline(const unsigned char* data, ObjLine* line, int* datapos, int size) {
   if (*datapos >= size) return false;
   const int x = *datapos;
   // A line holds at most 998 characters: look for its newline among the
-  // next 999 bytes.
+  // next 999 bytes. The last line needs no newline.
   const int window = size - x < 999 ? size - x : 999;
   const void* newline = std::memchr(data + x, '\n', window);
-  if (!newline) {
-    if (window == 999) {
-      *datapos = x + 999;
-      ALWAYS_ASSERT((*datapos)-x < 999);
-    }
-    // The characters after the last newline are not a line.
-    *datapos = size;
-    return false;
+  if (!newline && window == 999) {
+    *datapos = x + 999;
+    // The condition's text is part of the message: keep its spacing.
+    // clang-format off
+    ALWAYS_ASSERT((*datapos)-x < 999);
+    // clang-format on
   }
+  const unsigned char* lineEnd = newline ? static_cast<const unsigned char*>(newline) : data + size;
   line->text = reinterpret_cast<const char*>(data + x);
-  line->length = static_cast<int>(static_cast<const unsigned char*>(newline) - (data + x));
+  line->length = static_cast<int>(lineEnd - (data + x));
   *datapos = x + line->length + 1;
   return true;
 }
 
 // The first two characters as one code; a line shorter than that, or one
-// cut by a NUL byte, reads as zeros there and so matches no tag.
+// cut by a NUL byte, reads as zeros there and so matches no tag. A tab after
+// the keyword counts as the space of "v ", "f ", "g " and "o ".
 constexpr unsigned tag(char first, char second) {
   return static_cast<unsigned char>(first) | static_cast<unsigned char>(second) << 8;
 }
@@ -109,7 +117,7 @@ constexpr unsigned tag(char first, char second) {
 unsigned lineTag(const ObjLine& line) {
   if (line.length == 0) return 0;
   char second = line.length > 1 && line.text[0] ? line.text[1] : 0;
-  return tag(line.text[0], second);
+  return tag(line.text[0], second == '\t' ? ' ' : second);
 }
 
 // "TAG %f %f %f" into floats that read 0 when missing.
@@ -118,6 +126,33 @@ glm::vec3 scanVector(const ObjLine& line, const char* format) {
   void* fields[3] = {&v[0], &v[1], &v[2]};
   objScanLine(line.text, line.length, format, fields);
   return glm::vec3(v[0], v[1], v[2]);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads the corners of a face line ("v", "v/t", "v//n" or "v/t/n", split by
+// runs of blanks) into corners and returns their count; left-out texture
+// and normal indices read as the two bases. Reading stops at a field that
+// is no corner, or at a NUL byte; what follows is ignored, as is whatever
+// follows the last field of the other kinds of line.
+int readCorners(const ObjLine& line, int textureBase, int normalBase, FaceCorner* corners) {
+  const char* p = line.text + 2;
+  const char* end = line.text + line.length;
+  if (const void* nul = std::memchr(p, 0, end - p)) end = static_cast<const char*>(nul);
+  int count = 0;
+  while (count < MAX_CORNERS) {
+    while (p < end && isBlank(*p)) p++;
+    FaceCorner corner = {0, textureBase, normalBase};
+    if (!objScanIndex(&p, end, &corner.v)) break;
+    if (p < end && *p == '/') {
+      p++;
+      objScanIndex(&p, end, &corner.t);
+      if (p < end && *p == '/') p++, objScanIndex(&p, end, &corner.n);
+    }
+    corners[count++] = corner;
+    if (p < end && !isBlank(*p)) break;
+  }
+  return count;
 }
 
 // ---------------------------------------------------------------- slot table
@@ -163,10 +198,12 @@ int hashcheck(int vi, int ti, int ni, int* vertexpos, int* muthas, int* muthapos
 }
 
 int new_vertex(int vi, int ti, int ni, glm::vec3* temp_vlist, glm::vec2* temp_tlist,
-               glm::vec3* temp_nlist, const glm::vec3* temp_vlist_x,
-               const glm::vec2* temp_tlist_x, const glm::vec3* temp_nlist_x, int* vertexpos,
-               int* muthas, int* muthapos) {
+               glm::vec3* temp_nlist, const glm::vec3* temp_vlist_x, const glm::vec2* temp_tlist_x,
+               const glm::vec3* temp_nlist_x, int* vertexpos, int* muthas, int* muthapos) {
+  // The condition's text is part of the message: keep its spacing.
+  // clang-format off
   ALWAYS_ASSERT(vi>=0 && ti>=0 && ni>=0);
+  // clang-format on
   ALWAYS_ASSERT(vi <= MAX_VERTS && ti <= MAX_VERTS && ni <= MAX_VERTS);
   int newind = hashcheck(vi, ti, ni, vertexpos, muthas, muthapos);
   ALWAYS_ASSERT(newind != -666);
@@ -204,18 +241,25 @@ bool startsGroup(unsigned kind, LineKind previous) {
 
 LineKind kindAfter(unsigned kind, LineKind previous) {
   switch (kind) {
-    case tag('v', ' '): return previous == KIND_FACE ? KIND_VERTEX : previous;
-    case tag('v', 't'): return KIND_TEXTURE;
-    case tag('v', 'n'): return KIND_NORMAL;
-    case tag('f', ' '): return KIND_FACE;
-    default: return previous;
+    case tag('v', ' '):
+      return previous == KIND_FACE ? KIND_VERTEX : previous;
+    case tag('v', 't'):
+      return KIND_TEXTURE;
+    case tag('v', 'n'):
+      return KIND_NORMAL;
+    case tag('f', ' '):
+      return KIND_FACE;
+    default:
+      return previous;
   }
 }
 
 // What the first pass learns: the "g " and "o " lines, and the most lines of
-// each kind that one group holds. A group cannot use more than that, nor
-// more output vertices than three per face, so these bound every list of
-// the load as tightly as the capacities do.
+// each kind that one group holds (for faces, the most triangles their
+// lengths allow). A group cannot use more than that, nor more output
+// vertices than three per triangle, so these bound every list of the load
+// as tightly as the capacities do. Lists are allocated but only touched as
+// far as they are used, so a loose bound costs no memory.
 struct FileCounts {
   int groups;
   int positions, texCoords, normals, faces;
@@ -228,6 +272,10 @@ void keepLargest(FileCounts& most, const FileCounts& group) {
   most.faces = std::max(most.faces, group.faces);
 }
 
+// A face line "f " of L characters has at most (L - 1) / 2 corners, each a
+// character and a blank, so at most that less 2 triangles.
+int mostTriangles(const ObjLine& line) { return std::max(0, (line.length - 1) / 2 - 2); }
+
 FileCounts countLines(const unsigned char* data, int size) {
   FileCounts most = {}, group = {};
   LineKind previous = KIND_NONE;
@@ -239,11 +287,21 @@ FileCounts countLines(const unsigned char* data, int size) {
     previous = kindAfter(kind, previous);
     switch (kind) {
       case tag('g', ' '):
-      case tag('o', ' '): most.groups++; break;
-      case tag('v', ' '): group.positions++; break;
-      case tag('v', 't'): group.texCoords++; break;
-      case tag('v', 'n'): group.normals++; break;
-      case tag('f', ' '): group.faces++; break;
+      case tag('o', ' '):
+        most.groups++;
+        break;
+      case tag('v', ' '):
+        group.positions++;
+        break;
+      case tag('v', 't'):
+        group.texCoords++;
+        break;
+      case tag('v', 'n'):
+        group.normals++;
+        break;
+      case tag('f', ' '):
+        group.faces += mostTriangles(line);
+        break;
     }
   }
   keepLargest(most, group);
@@ -286,11 +344,15 @@ WorkLists& allocateWorkLists(const FileCounts& counts) {
   return w;
 }
 
-// Subtracts an index base with two's-complement wrap-around, as the index
-// arithmetic has always behaved; any result out of range fails the face
-// assertions.
-int relative(int index, int base) {
-  return static_cast<int>(static_cast<unsigned>(index) - static_cast<unsigned>(base));
+// The group-relative index of a face field. Positive OBJ indices count
+// through the whole file, from the group's base; negative ones count back
+// from the latest entry read so far (-1 is the latest), and 0 is never
+// valid. The sum wraps around in two's complement, so that any result out
+// of range fails the face assertions.
+int relative(int index, int base, int readInGroup) {
+  const unsigned origin =
+      index < 0 ? static_cast<unsigned>(readInGroup) : -static_cast<unsigned>(base);
+  return static_cast<int>(static_cast<unsigned>(index) + origin);
 }
 
 }  // namespace
@@ -301,6 +363,7 @@ int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
   const int numgroups = countGroups(counts, builder);
 
   WorkLists& w = allocateWorkLists(counts);
+  FaceCorner* corners = s.corners;
   resetSlotTable();
   int muthapos = 0, vertexpos = 0;
   int vertexBase = 1, textureBase = 1, normalBase = 1;
@@ -350,64 +413,57 @@ int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
       normalpos_x++;
       ALWAYS_ASSERT(normalpos_x < MAX_VERTS);
     } else if (kind == tag('f', ' ')) {
-      // A face stays in this function, so that its assertions name loadModel.
-      int &v1 = s.v1, &v2 = s.v2, &v3 = s.v3, &t1 = s.t1, &t2 = s.t2, &t3 = s.t3;
-      int &n1 = s.n1, &n2 = s.n2, &n3 = s.n3, &vv1 = s.vv1, &vv2 = s.vv2, &vv3 = s.vv3;
+      // A face is a fan of triangles from its first corner. Each triangle
+      // stays in this function, so that its assertions name loadModel.
+      const int cornerCount = readCorners(line, textureBase, normalBase, corners);
       const bool hasTextures = texturepos_x > 0, hasNormals = normalpos_x > 0;
-      if (hasTextures && hasNormals) {
-        void* fields[9] = {&v1, &t1, &n1, &v2, &t2, &n2, &v3, &t3, &n3};
-        objScanLine(line.text, line.length, "f %i/%i/%i %i/%i/%i %i/%i/%i", fields);
-      } else if (hasTextures) {
-        void* fields[6] = {&v1, &t1, &v2, &t2, &v3, &t3};
-        objScanLine(line.text, line.length, "f %i/%i %i/%i %i/%i", fields);
-        n1 = n2 = n3 = normalBase;
-      } else if (hasNormals) {
-        void* fields[6] = {&v1, &n1, &v2, &n2, &v3, &n3};
-        objScanLine(line.text, line.length, "f %i//%i %i//%i %i//%i", fields);
-        t1 = t2 = t3 = textureBase;
-      } else {
-        void* fields[3] = {&v1, &v2, &v3};
-        objScanLine(line.text, line.length, "f %i %i %i", fields);
-        t1 = t2 = t3 = textureBase;
-        n1 = n2 = n3 = normalBase;
+      for (int k = 1; k + 1 < cornerCount; k++) {
+        const FaceCorner &c1 = corners[0], &c2 = corners[k], &c3 = corners[k + 1];
+        int v1 = relative(c1.v, vertexBase, vertexpos_x);
+        int v2 = relative(c2.v, vertexBase, vertexpos_x);
+        int v3 = relative(c3.v, vertexBase, vertexpos_x);
+        int t1 = hasTextures ? relative(c1.t, textureBase, texturepos_x) : 0;
+        int t2 = hasTextures ? relative(c2.t, textureBase, texturepos_x) : 0;
+        int t3 = hasTextures ? relative(c3.t, textureBase, texturepos_x) : 0;
+        int n1 = hasNormals ? relative(c1.n, normalBase, normalpos_x) : 0;
+        int n2 = hasNormals ? relative(c2.n, normalBase, normalpos_x) : 0;
+        int n3 = hasNormals ? relative(c3.n, normalBase, normalpos_x) : 0;
+
+        ALWAYS_ASSERT(v1 >= 0 && v2 >= 0 && v3 >= 0);
+        ALWAYS_ASSERT(v1 < vertexpos_x && v2 < vertexpos_x && v3 < vertexpos_x);
+        if (hasTextures) {
+          ALWAYS_ASSERT(t1 >= 0 && t2 >= 0 && t3 >= 0);
+          ALWAYS_ASSERT(t1 < texturepos_x && t2 < texturepos_x && t3 < texturepos_x);
+        }
+        if (hasNormals) {
+          ALWAYS_ASSERT(n1 >= 0 && n2 >= 0 && n3 >= 0);
+          ALWAYS_ASSERT(n1 < normalpos_x && n2 < normalpos_x && n3 < normalpos_x);
+        }
+
+        int vv1 = new_vertex(v1, t1, n1, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
+                             w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
+        int vv2 = new_vertex(v2, t2, n2, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
+                             w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
+        int vv3 = new_vertex(v3, t3, n3, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
+                             w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
+        ALWAYS_ASSERT(vv1 >= 0 && vv2 >= 0 && vv3 >= 0);
+        ALWAYS_ASSERT(vv1 < MAX_VERTS && vv2 < MAX_VERTS && vv3 < MAX_VERTS);
+        ALWAYS_ASSERT(orig_fpos >= 0 && orig_fpos < MAX_FACES);
+
+        // First copies of the three positions in this group.
+        int i1 = s.firstSlots[v1].newind, i2 = s.firstSlots[v2].newind,
+            i3 = s.firstSlots[v3].newind;
+        ALWAYS_ASSERT(i1 >= 0 && i2 >= 0 && i3 >= 0);
+        ALWAYS_ASSERT(i1 < MAX_FACES && i2 < MAX_FACES && i3 < MAX_FACES);
+
+        int* firstCopies = w.orig_flist + 3 * orig_fpos;
+        firstCopies[0] = i1, firstCopies[1] = i2, firstCopies[2] = i3;
+        int* triangle = w.temp_flist + 3 * facepos;
+        triangle[0] = vv1, triangle[1] = vv2, triangle[2] = vv3;
+        facepos++;
+        orig_fpos++;
+        ALWAYS_ASSERT(facepos < MAX_FACES);
       }
-      v1 = relative(v1, vertexBase), v2 = relative(v2, vertexBase), v3 = relative(v3, vertexBase);
-      t1 = relative(t1, textureBase), t2 = relative(t2, textureBase), t3 = relative(t3, textureBase);
-      n1 = relative(n1, normalBase), n2 = relative(n2, normalBase), n3 = relative(n3, normalBase);
-
-      ALWAYS_ASSERT(v1 >= 0 && v2 >= 0 && v3 >= 0);
-      ALWAYS_ASSERT(v1 < vertexpos_x && v2 < vertexpos_x && v3 < vertexpos_x);
-      if (hasTextures) {
-        ALWAYS_ASSERT(t1 >= 0 && t2 >= 0 && t3 >= 0);
-        ALWAYS_ASSERT(t1 < texturepos_x && t2 < texturepos_x && t3 < texturepos_x);
-      }
-      if (hasNormals) {
-        ALWAYS_ASSERT(n1 >= 0 && n2 >= 0 && n3 >= 0);
-        ALWAYS_ASSERT(n1 < normalpos_x && n2 < normalpos_x && n3 < normalpos_x);
-      }
-
-      vv1 = new_vertex(v1, t1, n1, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
-                       w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
-      vv2 = new_vertex(v2, t2, n2, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
-                       w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
-      vv3 = new_vertex(v3, t3, n3, w.temp_vlist, w.temp_tlist, w.temp_nlist, w.temp_vlist_x,
-                       w.temp_tlist_x, w.temp_nlist_x, &vertexpos, w.muthas, &muthapos);
-      ALWAYS_ASSERT(vv1 >= 0 && vv2 >= 0 && vv3 >= 0);
-      ALWAYS_ASSERT(vv1 < MAX_VERTS && vv2 < MAX_VERTS && vv3 < MAX_VERTS);
-      ALWAYS_ASSERT(orig_fpos >= 0 && orig_fpos < MAX_FACES);
-
-      // First copies of the three positions in this group.
-      int i1 = s.firstSlots[v1].newind, i2 = s.firstSlots[v2].newind, i3 = s.firstSlots[v3].newind;
-      ALWAYS_ASSERT(i1 >= 0 && i2 >= 0 && i3 >= 0);
-      ALWAYS_ASSERT(i1 < MAX_FACES && i2 < MAX_FACES && i3 < MAX_FACES);
-
-      int* firstCopies = w.orig_flist + 3 * orig_fpos;
-      firstCopies[0] = i1, firstCopies[1] = i2, firstCopies[2] = i3;
-      int* corners = w.temp_flist + 3 * facepos;
-      corners[0] = vv1, corners[1] = vv2, corners[2] = vv3;
-      facepos++;
-      orig_fpos++;
-      ALWAYS_ASSERT(facepos < MAX_FACES);
     }
   }
 

@@ -6,17 +6,21 @@
 //
 // The caller binds shaders and textures; render() sets no GL state of its own.
 //
-// Accepted OBJ subset: "v ", "vt", "vn" and "f " lines (only the first three
-// corners of a face are read), and "g " / "o " lines, which are only counted.
-// A group is a vertex block: its "v " lines, then anything, then its faces;
-// the next "v " line after faces starts the next group. Indices are 1-based
-// and count through the whole file. Within a group every distinct
+// Accepted OBJ subset: "v ", "vt", "vn" and "f " lines, and "g " / "o "
+// lines, which are only counted; fields are split by runs of blanks (a tab
+// may follow the keyword), and the last line needs no newline. A face of n
+// corners is a fan of n - 2 triangles from its first corner. A group is a
+// vertex block: its "v " lines, then anything, then its faces; the next
+// "v " line after faces starts the next group. Indices are 1-based and
+// count through the whole file; negative ones count back from the latest
+// entry read so far (-1 is the latest). Within a group every distinct
 // position/texcoord/normal combination becomes one output vertex; further
 // copies of a position are tied to its first copy by vertex links so that
 // computed normals stay smooth across texture seams.
 //
 // Every limit (MAX_VERTS, MAX_FACES, 998 characters per line, 16 combinations
-// per position) is an always-on assertion that aborts the program.
+// per position) is an always-on assertion that aborts the program; a
+// polygon's triangles are checked one by one.
 //
 // The parse-and-build step needs no GL: loadModel(data, size, builder) hands
 // each finished group to a ModelBuilder. Model builds GL meshes from them;
