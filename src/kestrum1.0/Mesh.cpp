@@ -4,14 +4,37 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include "platform/big_memory.h"
 
 namespace KestrumSpace {
 
 namespace {
 
+// Arrays of a large model come from big_memory: filled in large pages, they
+// take a fault per 2 MiB instead of one per 4 KiB.
+const size_t BIG_ARRAY_BYTES = size_t(1) << 20;
+
+template <typename T>
+T* allocateArray(size_t count) {
+  if (count * sizeof(T) < BIG_ARRAY_BYTES) return new T[count];
+  void* memory = bigmem_allocate(count * sizeof(T));
+  if (!memory) throw std::bad_alloc();
+  return static_cast<T*>(memory);
+}
+
+template <typename T>
+void freeArray(T* array, size_t count) {
+  if (count * sizeof(T) < BIG_ARRAY_BYTES)
+    delete[] array;
+  else
+    bigmem_free(array, count * sizeof(T));
+}
+
 template <typename T>
 T* copyOf(const void* source, size_t count) {
-  T* copy = new T[count];
+  T* copy = allocateArray<T>(count);
   if (count) std::memcpy(copy, source, count * sizeof(T));
   return copy;
 }
@@ -35,7 +58,7 @@ MeshGeometry::MeshGeometry(const glm::vec3* positions, const glm::vec2* texCoord
       m_triangleCount(triangleCount),
       m_positions(copyOf<float>(positions, size_t(vertexCount) * 3)),
       m_normals(normals ? copyOf<float>(normals, size_t(vertexCount) * 3)
-                        : new float[size_t(vertexCount) * 3]),
+                        : allocateArray<float>(size_t(vertexCount) * 3)),
       m_texCoords(texCoords ? copyOf<float>(texCoords, size_t(vertexCount) * 2) : nullptr),
       m_triangles(copyOf<int>(triangles, size_t(triangleCount) * 3)),
       m_firstCopyTriangles(nullptr),
@@ -53,12 +76,13 @@ MeshGeometry::MeshGeometry(const glm::vec3* positions, const glm::vec2* texCoord
 }
 
 MeshGeometry::~MeshGeometry() {
-  delete[] m_positions;
-  delete[] m_normals;
-  delete[] m_texCoords;
-  delete[] m_triangles;
-  delete[] m_firstCopyTriangles;
-  delete[] m_links;
+  const size_t vertices = size_t(m_vertexCount), triangles = size_t(m_triangleCount);
+  freeArray(m_positions, vertices * 3);
+  freeArray(m_normals, vertices * 3);
+  if (m_texCoords) freeArray(m_texCoords, vertices * 2);
+  freeArray(m_triangles, triangles * 3);
+  if (m_firstCopyTriangles) freeArray(m_firstCopyTriangles, triangles * 3);
+  if (m_links) freeArray(m_links, size_t(m_linkCount) * 2);
 }
 
 void MeshGeometry::calculateNormals() {

@@ -143,7 +143,7 @@ void objScanLine(const char* text, int length, const char* format, void* const* 
   if (!scanPlain(text, length, format, fields)) scanWithSscanf(text, length, format, fields);
 }
 
-bool objScanIndex(const char** p, const char* end, int* out) {
+bool objScanIndexSlowly(const char** p, const char* end, int* out) {
   if (*p == end || !(isDigit(**p) || **p == '+' || **p == '-')) return false;
   if (scanIntField(p, end, out)) return true;
   char rest[OBJSCAN_MAX_LINE + 1];

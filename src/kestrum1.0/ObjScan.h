@@ -29,6 +29,22 @@ const int OBJSCAN_MAX_LINE = 998;
 
 void objScanLine(const char* text, int length, const char* format, void* const* fields);
 
-bool objScanIndex(const char** p, const char* end, int* out);
+// Every form of index; objScanIndex hands it the ones it does not read.
+bool objScanIndexSlowly(const char** p, const char* end, int* out);
+
+// Plain decimal indices of up to 9 digits are read inline.
+inline bool objScanIndex(const char** p, const char* end, int* out) {
+  const char* s = *p;
+  if (s < end && *s == '-') s++;
+  // A leading 0 selects octal or hexadecimal: the slow path reads those.
+  if (s == end || *s < '1' || *s > '9') return objScanIndexSlowly(p, end, out);
+  int value = 0;
+  const char* last = end - s > 9 ? s + 9 : end;  // 9 digits always fit an int
+  for (; s < last && *s >= '0' && *s <= '9'; s++) value = value * 10 + (*s - '0');
+  if (s < end && *s >= '0' && *s <= '9') return objScanIndexSlowly(p, end, out);
+  *out = **p == '-' ? -value : value;
+  *p = s;
+  return true;
+}
 
 }  // namespace KestrumSpace
