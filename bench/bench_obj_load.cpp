@@ -102,16 +102,6 @@ std::vector<unsigned char> readWhole(const std::string& path) {
   return bytes;
 }
 
-struct GeometryBuilder : ModelBuilder {
-  std::vector<MeshGeometry*> meshes;
-  void log(const char*) override {}
-  void addMesh(const MeshSource& g) override {
-    meshes.push_back(new MeshGeometry(g.positions, g.texCoords, g.normals, g.triangles,
-                                      g.vertexCount, g.triangleCount, g.firstCopyTriangles, g.links,
-                                      g.linkCount));
-  }
-};
-
 using Bytes = std::vector<unsigned char>;
 
 // An istream over bytes already in memory, for tinyobjloader.
@@ -124,10 +114,10 @@ struct MemoryStreamBuffer : std::streambuf {
 
 // Each returns the triangle count it loaded, as a sanity figure.
 long loadOurs(const Bytes& bytes) {
-  GeometryBuilder builder;
+  GeometryListBuilder builder;
   loadModel(bytes.data(), int(bytes.size()), builder);
   long triangles = 0;
-  for (MeshGeometry* mesh : builder.meshes) triangles += mesh->m_triangleCount, delete mesh;
+  for (MeshGeometry* mesh : builder.m_meshes) triangles += mesh->m_triangleCount;
   return triangles;
 }
 

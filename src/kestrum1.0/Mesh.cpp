@@ -1,6 +1,8 @@
 // Mesh.cpp - the GL-free part of a mesh: copies of the arrays and smooth
-// normals. See Mesh.h.
+// normals (see Mesh.h), and the loader's builder of such meshes (Model.h).
 #include "kestrum1.0/Mesh.h"
+
+#include "kestrum1.0/Model.h"
 
 #include <cmath>
 #include <cstring>
@@ -102,6 +104,16 @@ void MeshGeometry::calculateNormals() {
     for (int l = 0; l < m_linkCount; l++) normal[m_links[2 * l]] = normal[m_links[2 * l + 1]];
   }
   for (int v = 0; v < m_vertexCount; v++) normal[v] = normalised(normal[v]);
+}
+
+GeometryListBuilder::~GeometryListBuilder() {
+  for (MeshGeometry* mesh : m_meshes) delete mesh;
+}
+
+void GeometryListBuilder::addMesh(const MeshSource& g) {
+  m_meshes.push_back(new MeshGeometry(g.positions, g.texCoords, g.normals, g.triangles,
+                                      g.vertexCount, g.triangleCount, g.firstCopyTriangles, g.links,
+                                      g.linkCount));
 }
 
 }  // namespace KestrumSpace

@@ -37,6 +37,7 @@ namespace KestrumSpace {
 
 class Datafile;
 class Mesh;
+class MeshGeometry;
 
 // Capacity of each per-group list of positions, texture coordinates, normals
 // and output vertices, and the rows of the de-duplication table.
@@ -48,13 +49,13 @@ constexpr int MAX_FACES = 2000000;
 // store: a builder copies what it keeps before returning.
 struct MeshSource {
   const glm::vec3* positions;
-  const glm::vec2* texCoords;           // null when the group had no "vt" line
-  const glm::vec3* normals;             // null when the group had no "vn" line
-  const int* triangles;                 // 3 output-vertex indices each
+  const glm::vec2* texCoords;  // null when the group had no "vt" line
+  const glm::vec3* normals;    // null when the group had no "vn" line
+  const int* triangles;        // 3 output-vertex indices each
   int vertexCount;
   int triangleCount;
-  const int* firstCopyTriangles;        // null when there are no vertex links
-  const int* links;                     // (further copy, first copy) pairs, or null
+  const int* firstCopyTriangles;  // null when there are no vertex links
+  const int* links;               // (further copy, first copy) pairs, or null
   int linkCount;
 };
 
@@ -80,6 +81,21 @@ class MeshListBuilder : public ModelBuilder {
 
  private:
   std::vector<Mesh*>* m_meshes;
+};
+
+// Keeps each group as GL-free MeshGeometry, for tools and benchmarks that
+// need no context; deletes them when it goes.
+class GeometryListBuilder : public ModelBuilder {
+ public:
+  GeometryListBuilder() = default;
+  ~GeometryListBuilder() override;
+  GeometryListBuilder(const GeometryListBuilder&) = delete;
+  GeometryListBuilder& operator=(const GeometryListBuilder&) = delete;
+
+  void log(const char*) override {}
+  void addMesh(const MeshSource& group) override;
+
+  std::vector<MeshGeometry*> m_meshes;
 };
 
 class Model {

@@ -26,8 +26,8 @@ using namespace KestrumSpace;
 
 namespace {
 
-// The file's bytes, mapped rather than copied: pages are read as the loader
-// reaches them, and no copy of a large model has to be made.
+// The file's bytes, mapped rather than copied into memory of our own: a
+// large model costs no copy, and its pages are mapped in one go.
 struct MappedFile {
   const unsigned char* bytes;
   size_t size;
@@ -49,17 +49,6 @@ MappedFile mapFile(const char* path) {
   close(fd);
   return file;
 }
-
-// Keeps the loader's meshes as GL-free geometry.
-struct GeometryList : ModelBuilder {
-  std::vector<MeshGeometry*> meshes;
-  void log(const char*) override {}
-  void addMesh(const MeshSource& g) override {
-    meshes.push_back(new MeshGeometry(g.positions, g.texCoords, g.normals, g.triangles,
-                                      g.vertexCount, g.triangleCount, g.firstCopyTriangles, g.links,
-                                      g.linkCount));
-  }
-};
 
 void printSummary(int index, const MeshGeometry& m) {
   std::printf("mesh %d: %d vertices, %d triangles, %d links, normals %s\n", index, m.m_vertexCount,
@@ -103,15 +92,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   MappedFile file = mapFile(argv[argc - 1]);
-  GeometryList builder;
+  GeometryListBuilder builder;
   int groups = loadModel(file.bytes, static_cast<int>(file.size), builder);
-  std::vector<MeshGeometry*>& meshes = builder.meshes;
+  const std::vector<MeshGeometry*>& meshes = builder.m_meshes;
 
   std::printf("%d groups\n", groups);
   for (size_t i = 0; i < meshes.size(); i++) printSummary(int(i), *meshes[i]);
   if (dump)
     for (size_t i = 0; i < meshes.size(); i++) printDump(int(i), *meshes[i]);
 
-  for (MeshGeometry* mesh : meshes) delete mesh;
   return 0;
 }
