@@ -12,9 +12,11 @@
 // CPU time, so that other work on a shared machine does not blur the
 // ratios; the wall-clock time of the same run is shown beside it. In every
 // child the allocator keeps and reuses freed memory (large blocks too), so
-// that the best of the repeats measures the loader rather than the cost of
-// the system handing out fresh pages, which varies a lot between machines. Ours is timed as parse
-// and mesh build (arrays, normals), and again with the meshes' GL upload on an off-screen context.
+// that the best of the repeats measures the peers' parsing rather than the
+// cost of the system handing out fresh pages, which varies a lot between
+// machines; our loader maps its large lists itself, so its figures include
+// that cost. Ours is timed as parse and mesh build (arrays, normals), and
+// again with the meshes' GL upload on an off-screen context.
 // assimp runs with no post-processing steps, its fastest path.
 //
 // Whole process: objinfo on the 1,000,000-triangle file against the bare

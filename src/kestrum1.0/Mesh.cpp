@@ -14,14 +14,14 @@ namespace KestrumSpace {
 
 namespace {
 
-// Arrays of a large model come from big_memory: filled in large pages, they
-// take a fault per 2 MiB instead of one per 4 KiB.
-const size_t BIG_ARRAY_BYTES = size_t(1) << 20;
+// Arrays of a large model come from big_memory: filled whole in large
+// pages, they take a fault per 2 MiB instead of one per 4 KiB.
+const size_t BIG_ARRAY_BYTES = BIGMEM_LARGE_PAGE;
 
 template <typename T>
 T* allocateArray(size_t count) {
   if (count * sizeof(T) < BIG_ARRAY_BYTES) return new T[count];
-  void* memory = bigmem_allocate(count * sizeof(T));
+  void* memory = bigmem_allocate(count * sizeof(T), true);
   if (!memory) throw std::bad_alloc();
   return static_cast<T*>(memory);
 }

@@ -246,8 +246,8 @@ int new_vertex(int vi, int ti, int ni, glm::vec3* temp_vlist, glm::vec2* temp_tl
 
 // ---------------------------------------------------------------- loading
 
-void* allocateZeroed(size_t bytes) {
-  void* memory = bigmem_allocate(bytes);
+void* allocateZeroed(size_t bytes, bool largePages) {
+  void* memory = bigmem_allocate(bytes, largePages);
   if (!memory) throw std::bad_alloc();
   return memory;
 }
@@ -275,10 +275,10 @@ void freeWorkLists(WorkLists& w) {
 void allocateSlotTable() {
   LoaderState& s = s_loader;
   if (s.firstSlots) return;
-  s.firstSlots = static_cast<HashSlot*>(allocateZeroed(sizeof(HashSlot) * MAX_VERTS));
+  s.firstSlots = static_cast<HashSlot*>(allocateZeroed(sizeof(HashSlot) * MAX_VERTS, true));
   s.laterSlots = static_cast<HashSlot(*)[SLOTS_PER_ROW - 1]>(
-      allocateZeroed(sizeof(HashSlot) * (SLOTS_PER_ROW - 1) * MAX_VERTS));
-  s.splitRows = static_cast<int*>(allocateZeroed(sizeof(int) * MAX_VERTS));
+      allocateZeroed(sizeof(HashSlot) * (SLOTS_PER_ROW - 1) * MAX_VERTS, false));
+  s.splitRows = static_cast<int*>(allocateZeroed(sizeof(int) * MAX_VERTS, false));
 }
 
 // Lines that start a group and the line kind each line leaves behind: a
@@ -351,13 +351,14 @@ WorkLists& allocateWorkLists(int fileSize) {
     w.temp_nlist = lists.take<glm::vec3>(outputs);
     w.temp_flist = lists.take<int>(faces * 3);
     w.orig_flist = lists.take<int>(faces * 3);
-    w.muthas = lists.take<int>(outputs * 2);
+    w.muthas = lists.take<int>(faces * 2);
     w.regionBytes = lists.used;
   };
   WorkLists& w = s_loader.work;
-  const size_t page = size_t(fileSize) >= 8 * BIGMEM_LARGE_PAGE ? BIGMEM_LARGE_PAGE : 4096;
+  const bool largePages = size_t(fileSize) >= 8 * BIGMEM_LARGE_PAGE;
+  const size_t page = largePages ? BIGMEM_LARGE_PAGE : 4096;
   layOut(w, ListLayout{nullptr, page, 0});
-  w.region = allocateZeroed(w.regionBytes);
+  w.region = allocateZeroed(w.regionBytes, largePages);
   layOut(w, ListLayout{static_cast<char*>(w.region), page, 0});
   return w;
 }

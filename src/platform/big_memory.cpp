@@ -4,13 +4,12 @@
 
 #include <sys/mman.h>
 
-void* bigmem_allocate(size_t bytes) {
+void* bigmem_allocate(size_t bytes, bool largePages) {
   if (bytes == 0) bytes = 1;
   void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return nullptr;
-  // Only advice: without large pages the mapping works the same. Small
-  // mappings keep small pages, so that touching a little zeroes a little.
-  if (bytes >= BIGMEM_LARGE_PAGES_FROM) madvise(memory, bytes, MADV_HUGEPAGE);
+  // Only advice: without large pages the mapping works the same.
+  if (largePages) madvise(memory, bytes, MADV_HUGEPAGE);
   return memory;
 }
 
