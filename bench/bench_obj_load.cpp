@@ -12,12 +12,19 @@
 // CPU time, so that other work on a shared machine does not blur the
 // ratios; the wall-clock time of the same run is shown beside it. In every
 // child the allocator keeps and reuses freed memory (large blocks too), so
-// that the best of the repeats measures the loader rather than the cost of
-// the system handing out fresh pages, which varies a lot between machines. Ours is timed as parse and mesh
-// build (arrays, normals), and again with the meshes' GL upload on an
-// off-screen context. assimp runs with no post-processing steps, its
-// fastest path. Last, objinfo loads 50,000 triangles in 5 groups as its own
-// process, for the whole program's peak memory.
+// that the best of the repeats measures the peers' parsing rather than the
+// cost of the system handing out fresh pages, which varies a lot between
+// machines; our loader maps its large lists itself, so its figures include
+// that cost. Ours is timed as parse and mesh build (arrays, normals), and
+// again with the meshes' GL upload on an off-screen context.
+// assimp runs with no post-processing steps, its fastest path.
+//
+// Whole process: objinfo on the 1,000,000-triangle file against the bare
+// tinyobjloader program tinyobj_count on the same file, each started three
+// times; the best CPU time (user + system, from exec to exit) counts, and
+// objinfo's peak resident memory is set against the file's size plus the
+// arrays its meshes hold. Last, objinfo loads 50,000 triangles in 5 groups,
+// for the whole program's peak memory on a small model.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -52,7 +59,8 @@ void writeGrid(FILE* out, int cellsX, int cellsY, float height, bool full, int f
   const int columns = cellsX + 1;
   for (int y = 0; y <= cellsY; y++)
     for (int x = 0; x <= cellsX; x++)
-      std::fprintf(out, "v %.6f %.6f %.6f\n", x * 0.01f, y * 0.01f, height + 0.001f * ((x * y) % 7));
+      std::fprintf(out, "v %.6f %.6f %.6f\n", x * 0.01f, y * 0.01f,
+                   height + 0.001f * ((x * y) % 7));
   if (full) {
     for (int y = 0; y <= cellsY; y++)
       for (int x = 0; x <= cellsX; x++)
@@ -96,16 +104,6 @@ std::vector<unsigned char> readWhole(const std::string& path) {
   return bytes;
 }
 
-struct GeometryBuilder : ModelBuilder {
-  std::vector<MeshGeometry*> meshes;
-  void log(const char*) override {}
-  void addMesh(const MeshSource& g) override {
-    meshes.push_back(new MeshGeometry(g.positions, g.texCoords, g.normals, g.triangles,
-                                      g.vertexCount, g.triangleCount, g.firstCopyTriangles,
-                                      g.links, g.linkCount));
-  }
-};
-
 using Bytes = std::vector<unsigned char>;
 
 // An istream over bytes already in memory, for tinyobjloader.
@@ -118,10 +116,10 @@ struct MemoryStreamBuffer : std::streambuf {
 
 // Each returns the triangle count it loaded, as a sanity figure.
 long loadOurs(const Bytes& bytes) {
-  GeometryBuilder builder;
+  GeometryListBuilder builder;
   loadModel(bytes.data(), int(bytes.size()), builder);
   long triangles = 0;
-  for (MeshGeometry* mesh : builder.meshes) triangles += mesh->m_triangleCount, delete mesh;
+  for (MeshGeometry* mesh : builder.m_meshes) triangles += mesh->m_triangleCount;
   return triangles;
 }
 
@@ -160,7 +158,7 @@ long loadAssimp(const Bytes& bytes) {
 // ------------------------------------------------------------ measuring
 
 struct Figures {
-  double seconds;       // CPU
+  double seconds;  // CPU
   double wallSeconds;
   long triangles;
   long peakKb;
@@ -176,8 +174,8 @@ using Loader = long (*)(const Bytes&);
 
 // Runs each loader on the file's bytes `repeats` times, in turn, in one
 // child process; the best time of each and the child's peak resident memory.
-std::vector<Figures> measure(const std::vector<Loader>& loads, const std::string& path,
-                             int repeats, bool needsGL) {
+std::vector<Figures> measure(const std::vector<Loader>& loads, const std::string& path, int repeats,
+                             bool needsGL) {
   const size_t count = loads.size();
   int channel[2];
   if (pipe(channel) != 0) std::exit(1);
@@ -217,19 +215,92 @@ std::vector<Figures> measure(const std::vector<Loader>& loads, const std::string
   return result;
 }
 
-// Peak resident memory of a whole program run, in kB; -1 when it failed.
-long programPeakKb(const std::string& program, const std::string& argument) {
+struct ProgramRun {
+  double cpuSeconds;  // user + system
+  double wallSeconds;
+  long peakKb;  // -1 when the program failed
+  std::string output;
+};
+
+// One whole run of `program argument`, from fork to exit, with its standard
+// output.
+ProgramRun runProgram(const std::string& program, const std::string& argument) {
+  int channel[2];
+  if (pipe(channel) != 0) std::exit(1);
   std::fflush(stdout);
+  auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(1);
+    dup2(channel[1], 1);
+    close(channel[0]);
+    close(channel[1]);
     execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(channel[1]);
+  ProgramRun run{0, 0, -1, ""};
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(channel[0], chunk, sizeof chunk)) > 0) run.output.append(chunk, size_t(got));
+  close(channel[0]);
   int status = 0;
   struct rusage usage;
   wait4(child, &status, 0, &usage);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+  std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  run.wallSeconds = wall.count();
+  run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                   usage.ru_stime.tv_usec * 1e-6;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) run.peakKb = usage.ru_maxrss;
+  return run;
+}
+
+ProgramRun bestOf(int repeats, const std::string& program, const std::string& argument) {
+  ProgramRun best = runProgram(program, argument);
+  for (int r = 1; r < repeats; r++) {
+    ProgramRun run = runProgram(program, argument);
+    if (run.cpuSeconds < best.cpuSeconds) best = run;
+  }
+  return best;
+}
+
+long programPeakKb(const std::string& program, const std::string& argument) {
+  return runProgram(program, argument).peakKb;
+}
+
+// Bytes of the arrays objinfo's meshes hold, from its summary: positions,
+// normals and (with "vt" in the file) texture coordinates per vertex, three
+// indices per triangle, and first copies and links when there are links.
+double meshArrayBytes(const std::string& summary, bool texCoords) {
+  double bytes = 0;
+  for (size_t at = summary.find("mesh "); at != std::string::npos;
+       at = summary.find("mesh ", at + 1)) {
+    int mesh, vertices, triangles, links;
+    if (std::sscanf(summary.c_str() + at, "mesh %d: %d vertices, %d triangles, %d links", &mesh,
+                    &vertices, &triangles, &links) != 4)
+      continue;
+    bytes += vertices * (texCoords ? 32.0 : 24.0) + triangles * 12.0;
+    if (links > 0) bytes += triangles * 12.0 + links * 8.0;
+  }
+  return bytes;
+}
+
+void compareWholeProcess(const std::string& path, double fileBytes, int repeats) {
+  std::printf("Whole process, the same file\n");
+  ProgramRun ours = bestOf(repeats, OBJINFO_PATH, path);
+  ProgramRun tiny = bestOf(repeats, TINYOBJ_COUNT_PATH, path);
+  std::printf("  %-28s %7.3f s CPU (%7.3f s wall)  peak %7.1f MB\n", "objinfo", ours.cpuSeconds,
+              ours.wallSeconds, ours.peakKb / 1024.0);
+  std::printf("  %-28s %7.3f s CPU (%7.3f s wall)  peak %7.1f MB\n", "tinyobj_count (bare program)",
+              tiny.cpuSeconds, tiny.wallSeconds, tiny.peakKb / 1024.0);
+  const double ratio = ours.cpuSeconds / tiny.cpuSeconds;
+  std::printf("  objinfo / tinyobjloader: %.2fx CPU, %.2fx wall (goal at most 0.25x CPU): %s\n",
+              ratio, ours.wallSeconds / tiny.wallSeconds, ratio <= 0.25 ? "met" : "NOT met");
+  const double arrays = meshArrayBytes(ours.output, true);
+  const double limit = 1.5 * fileBytes + arrays;
+  std::printf(
+      "  objinfo peak %.1f MB against 1.5 x file (%.1f MB) + mesh arrays (%.1f MB) = %.1f MB: %s\n",
+      ours.peakKb * 1024.0 / 1e6, 1.5 * fileBytes / 1e6, arrays / 1e6, limit / 1e6,
+      ours.peakKb > 0 && ours.peakKb * 1024.0 <= limit ? "met" : "NOT met");
 }
 
 void printRow(const char* loader, const Figures& f, double ours) {
@@ -276,15 +347,17 @@ int main(int argc, char** argv) {
   writeModel(small, 5, 100, 50, false);
 
   compare("One group, ~1,000,000 triangles, vt and vn", big, repeats);
+  compareWholeProcess(big, double(readWhole(big).size()), quick ? 1 : 3);
   compare("1,000 groups of 200 triangles, vt and vn", many, repeats);
 
   long objinfoKb = programPeakKb(OBJINFO_PATH, small);
   const double fixedMb = (sizeof(int) * 4.0 * MAX_VERTS * 16 + 4 * 12.0 * MAX_VERTS +
                           2 * 8.0 * MAX_VERTS + 2 * 12.0 * MAX_FACES + 8.0 * MAX_FACES) /
                          (1024 * 1024);
-  std::printf("objinfo, 50,000 triangles in 5 groups: peak %.1f MB for the whole process "
-              "(goal below 100 MB; all fixed storage touched would be %.0f MB): %s\n",
-              objinfoKb / 1024.0, fixedMb, objinfoKb > 0 && objinfoKb < 100 * 1024 ? "met" : "NOT met");
+  std::printf(
+      "objinfo, 50,000 triangles in 5 groups: peak %.1f MB for the whole process "
+      "(goal below 100 MB; all fixed storage touched would be %.0f MB): %s\n",
+      objinfoKb / 1024.0, fixedMb, objinfoKb > 0 && objinfoKb < 100 * 1024 ? "met" : "NOT met");
 
   std::remove(big.c_str());
   std::remove(many.c_str());

@@ -1,9 +1,11 @@
 // fuzz_obj_scan.cpp - differential libFuzzer target: objScanLine must give
-// exactly what sscanf gives for each of the loader's scan formats.
+// exactly what sscanf gives for each of the loader's scan formats, and
+// objScanIndex what sscanf's "%i%n" gives for a face index.
 //
-// Input: the first byte picks the format, the rest is the line. Both sides
-// start from the same field values (a face line that stops early keeps the
-// earlier ones), and every field is compared bit for bit.
+// Input: the first byte picks the format (or the index), the rest is the
+// line. Both sides start from the same field values, and every field is
+// compared bit for bit.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,31 +19,38 @@ namespace {
 struct Format {
   const char* text;
   int fields;
-  bool floats;
 };
 
 const Format kFormats[] = {
-    {"v %f %f %f", 3, true},
-    {"vt %f %f", 2, true},
-    {"vn %f %f %f", 3, true},
-    {"f %i/%i/%i %i/%i/%i %i/%i/%i", 9, false},
-    {"f %i/%i %i/%i %i/%i", 6, false},
-    {"f %i//%i %i//%i %i//%i", 6, false},
-    {"f %i %i %i", 3, false},
+    {"v %f %f %f", 3},
+    {"vt %f %f", 2},
+    {"vn %f %f %f", 3},
 };
+const int kFormatCount = sizeof kFormats / sizeof kFormats[0];
 
-// Nine 4-byte fields, read as ints or floats as the format says.
+// Nine 4-byte fields, read as floats, compared as bits.
 union Fields {
   int i[9];
   float f[9];
 };
 
-void fill(Fields& fields, bool floats) {
-  for (int k = 0; k < 9; k++) {
-    if (floats)
-      fields.f[k] = 0.0f;
-    else
-      fields.i[k] = 1000 + k;
+void fill(Fields& fields) {
+  for (int k = 0; k < 9; k++) fields.f[k] = 0.0f;
+}
+
+// A face index at the start of the line: read or not, its value and where
+// it ends must be sscanf's. sscanf would skip leading blanks; a corner never
+// starts with one, so objScanIndex refuses them.
+void compareIndex(const char* text, int length, const char* line) {
+  int ours = 1000, theirs = 1000, consumed = -1;
+  const char* p = text;
+  bool read = objScanIndex(&p, text + length, &ours);
+  bool startsField = length > 0 && !std::isspace(static_cast<unsigned char>(line[0]));
+  bool theyRead = startsField && std::sscanf(line, "%i%n", &theirs, &consumed) == 1;
+  if (read != theyRead || ours != theirs || (read && p - text != consumed)) {
+    std::fprintf(stderr, "index \"%s\": ours %d (%d, %d chars), sscanf %d (%d, %d chars)\n", line,
+                 ours, read, int(p - text), theirs, theyRead, consumed);
+    __builtin_trap();
   }
 }
 
@@ -49,23 +58,26 @@ void fill(Fields& fields, bool floats) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const Format& format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
+  const int choice = data[0] % (kFormatCount + 1);
   const char* text = reinterpret_cast<const char*>(data + 1);
   size_t length = size - 1;
   if (const void* newline = std::memchr(text, '\n', length))
     length = static_cast<const char*>(newline) - text;
   if (length > size_t(OBJSCAN_MAX_LINE)) length = OBJSCAN_MAX_LINE;
 
+  char line[OBJSCAN_MAX_LINE + 1];
+  std::memcpy(line, text, length);
+  line[length] = 0;
+  if (choice == kFormatCount) return compareIndex(text, int(length), line), 0;
+
+  const Format& format = kFormats[choice];
   Fields ours, theirs;
-  fill(ours, format.floats);
-  fill(theirs, format.floats);
+  fill(ours);
+  fill(theirs);
   void* fields[9];
   for (int k = 0; k < 9; k++) fields[k] = &ours.i[k];
   objScanLine(text, int(length), format.text, fields);
 
-  char line[OBJSCAN_MAX_LINE + 1];
-  std::memcpy(line, text, length);
-  line[length] = 0;
   int* t = theirs.i;
   std::sscanf(line, format.text, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &t[6], &t[7], &t[8]);
 

@@ -1,17 +1,42 @@
 // Mesh.cpp - the GL-free part of a mesh: copies of the arrays and smooth
-// normals. See Mesh.h.
+// normals (see Mesh.h), and the loader's builder of such meshes (Model.h).
 #include "kestrum1.0/Mesh.h"
+
+#include "kestrum1.0/Model.h"
 
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include "platform/big_memory.h"
 
 namespace KestrumSpace {
 
 namespace {
 
+// Arrays of a large model come from big_memory: filled whole in large
+// pages, they take a fault per 2 MiB instead of one per 4 KiB.
+const size_t BIG_ARRAY_BYTES = BIGMEM_LARGE_PAGE;
+
+template <typename T>
+T* allocateArray(size_t count) {
+  if (count * sizeof(T) < BIG_ARRAY_BYTES) return new T[count];
+  void* memory = bigmem_allocate(count * sizeof(T), true);
+  if (!memory) throw std::bad_alloc();
+  return static_cast<T*>(memory);
+}
+
+template <typename T>
+void freeArray(T* array, size_t count) {
+  if (count * sizeof(T) < BIG_ARRAY_BYTES)
+    delete[] array;
+  else
+    bigmem_free(array, count * sizeof(T));
+}
+
 template <typename T>
 T* copyOf(const void* source, size_t count) {
-  T* copy = new T[count];
+  T* copy = allocateArray<T>(count);
   if (count) std::memcpy(copy, source, count * sizeof(T));
   return copy;
 }
@@ -35,7 +60,7 @@ MeshGeometry::MeshGeometry(const glm::vec3* positions, const glm::vec2* texCoord
       m_triangleCount(triangleCount),
       m_positions(copyOf<float>(positions, size_t(vertexCount) * 3)),
       m_normals(normals ? copyOf<float>(normals, size_t(vertexCount) * 3)
-                        : new float[size_t(vertexCount) * 3]),
+                        : allocateArray<float>(size_t(vertexCount) * 3)),
       m_texCoords(texCoords ? copyOf<float>(texCoords, size_t(vertexCount) * 2) : nullptr),
       m_triangles(copyOf<int>(triangles, size_t(triangleCount) * 3)),
       m_firstCopyTriangles(nullptr),
@@ -53,12 +78,13 @@ MeshGeometry::MeshGeometry(const glm::vec3* positions, const glm::vec2* texCoord
 }
 
 MeshGeometry::~MeshGeometry() {
-  delete[] m_positions;
-  delete[] m_normals;
-  delete[] m_texCoords;
-  delete[] m_triangles;
-  delete[] m_firstCopyTriangles;
-  delete[] m_links;
+  const size_t vertices = size_t(m_vertexCount), triangles = size_t(m_triangleCount);
+  freeArray(m_positions, vertices * 3);
+  freeArray(m_normals, vertices * 3);
+  if (m_texCoords) freeArray(m_texCoords, vertices * 2);
+  freeArray(m_triangles, triangles * 3);
+  if (m_firstCopyTriangles) freeArray(m_firstCopyTriangles, triangles * 3);
+  if (m_links) freeArray(m_links, size_t(m_linkCount) * 2);
 }
 
 void MeshGeometry::calculateNormals() {
@@ -78,6 +104,16 @@ void MeshGeometry::calculateNormals() {
     for (int l = 0; l < m_linkCount; l++) normal[m_links[2 * l]] = normal[m_links[2 * l + 1]];
   }
   for (int v = 0; v < m_vertexCount; v++) normal[v] = normalised(normal[v]);
+}
+
+GeometryListBuilder::~GeometryListBuilder() {
+  for (MeshGeometry* mesh : m_meshes) delete mesh;
+}
+
+void GeometryListBuilder::addMesh(const MeshSource& g) {
+  m_meshes.push_back(new MeshGeometry(g.positions, g.texCoords, g.normals, g.triangles,
+                                      g.vertexCount, g.triangleCount, g.firstCopyTriangles, g.links,
+                                      g.linkCount));
 }
 
 }  // namespace KestrumSpace

@@ -6,17 +6,21 @@
 //
 // The caller binds shaders and textures; render() sets no GL state of its own.
 //
-// Accepted OBJ subset: "v ", "vt", "vn" and "f " lines (only the first three
-// corners of a face are read), and "g " / "o " lines, which are only counted.
-// A group is a vertex block: its "v " lines, then anything, then its faces;
-// the next "v " line after faces starts the next group. Indices are 1-based
-// and count through the whole file. Within a group every distinct
+// Accepted OBJ subset: "v ", "vt", "vn" and "f " lines, and "g " / "o "
+// lines, which are only counted; fields are split by runs of blanks (a tab
+// may follow the keyword), and the last line needs no newline. A face of n
+// corners is a fan of n - 2 triangles from its first corner. A group is a
+// vertex block: its "v " lines, then anything, then its faces; the next
+// "v " line after faces starts the next group. Indices are 1-based and
+// count through the whole file; negative ones count back from the latest
+// entry read so far (-1 is the latest). Within a group every distinct
 // position/texcoord/normal combination becomes one output vertex; further
 // copies of a position are tied to its first copy by vertex links so that
 // computed normals stay smooth across texture seams.
 //
 // Every limit (MAX_VERTS, MAX_FACES, 998 characters per line, 16 combinations
-// per position) is an always-on assertion that aborts the program.
+// per position) is an always-on assertion that aborts the program; a
+// polygon's triangles are checked one by one.
 //
 // The parse-and-build step needs no GL: loadModel(data, size, builder) hands
 // each finished group to a ModelBuilder. Model builds GL meshes from them;
@@ -33,6 +37,7 @@ namespace KestrumSpace {
 
 class Datafile;
 class Mesh;
+class MeshGeometry;
 
 // Capacity of each per-group list of positions, texture coordinates, normals
 // and output vertices, and the rows of the de-duplication table.
@@ -44,13 +49,13 @@ constexpr int MAX_FACES = 2000000;
 // store: a builder copies what it keeps before returning.
 struct MeshSource {
   const glm::vec3* positions;
-  const glm::vec2* texCoords;           // null when the group had no "vt" line
-  const glm::vec3* normals;             // null when the group had no "vn" line
-  const int* triangles;                 // 3 output-vertex indices each
+  const glm::vec2* texCoords;  // null when the group had no "vt" line
+  const glm::vec3* normals;    // null when the group had no "vn" line
+  const int* triangles;        // 3 output-vertex indices each
   int vertexCount;
   int triangleCount;
-  const int* firstCopyTriangles;        // null when there are no vertex links
-  const int* links;                     // (further copy, first copy) pairs, or null
+  const int* firstCopyTriangles;  // null when there are no vertex links
+  const int* links;               // (further copy, first copy) pairs, or null
   int linkCount;
 };
 
@@ -76,6 +81,21 @@ class MeshListBuilder : public ModelBuilder {
 
  private:
   std::vector<Mesh*>* m_meshes;
+};
+
+// Keeps each group as GL-free MeshGeometry, for tools and benchmarks that
+// need no context; deletes them when it goes.
+class GeometryListBuilder : public ModelBuilder {
+ public:
+  GeometryListBuilder() = default;
+  ~GeometryListBuilder() override;
+  GeometryListBuilder(const GeometryListBuilder&) = delete;
+  GeometryListBuilder& operator=(const GeometryListBuilder&) = delete;
+
+  void log(const char*) override {}
+  void addMesh(const MeshSource& group) override;
+
+  std::vector<MeshGeometry*> m_meshes;
 };
 
 class Model {

@@ -47,8 +47,8 @@ bool decimalToFloat(uint64_t mantissa, int exponent, float* out) {
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return false;
-  double value = exponent < 0 ? double(mantissa) / powers[-exponent]
-                              : double(mantissa) * powers[exponent];
+  double value =
+      exponent < 0 ? double(mantissa) / powers[-exponent] : double(mantissa) * powers[exponent];
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const uint64_t belowFloatPrecision = (uint64_t(1) << 29) - 1;
@@ -91,7 +91,7 @@ bool scanFloatField(const char** p, const char* end, float* out) {
   return true;
 }
 
-// Runs a scan format of literals, spaces, %i and %f over one line as sscanf
+// Runs a scan format of literals, spaces and %f over one line as sscanf
 // would, storing field k through fields[k]. Returns false when sscanf has to
 // read the line instead.
 bool scanPlain(const char* text, int length, const char* format, void* const* fields) {
@@ -103,10 +103,8 @@ bool scanPlain(const char* text, int length, const char* format, void* const* fi
     } else if (*format == '%') {
       while (p < end && isScanSpace(*p)) p++;
       if (p == end) return true;  // input ends: later fields keep their values
-      char conversion = *++format;
-      bool read = conversion == 'i' ? scanIntField(&p, end, static_cast<int*>(fields[field]))
-                                    : scanFloatField(&p, end, static_cast<float*>(fields[field]));
-      if (!read) return false;
+      format++;                   // the 'f' of %f
+      if (!scanFloatField(&p, end, static_cast<float*>(fields[field]))) return false;
       field++;
     } else if (p < end && *p == *format) {
       p++;
@@ -119,17 +117,18 @@ bool scanPlain(const char* text, int length, const char* format, void* const* fi
 
 const int MAX_FIELDS = 9;
 
+void copyLine(const char* text, int length, char* line) {
+  std::memcpy(line, text, length);
+  line[length] = 0;
+}
+
 // The exact path, for lines scanPlain leaves alone. The line as a C string
 // ends at its first NUL byte, as it would for any sscanf caller.
 void scanWithSscanf(const char* text, int length, const char* format, void* const* fields) {
   char line[OBJSCAN_MAX_LINE + 1];
-  std::memcpy(line, text, length);
-  line[length] = 0;
+  copyLine(text, length, line);
   // sscanf takes exactly the fields its format names; the rest are spare.
-  union {
-    int i;
-    float f;
-  } spare;
+  float spare;
   void* all[MAX_FIELDS];
   int count = 0;
   for (const char* f = format; *f; f++)
@@ -142,6 +141,18 @@ void scanWithSscanf(const char* text, int length, const char* format, void* cons
 
 void objScanLine(const char* text, int length, const char* format, void* const* fields) {
   if (!scanPlain(text, length, format, fields)) scanWithSscanf(text, length, format, fields);
+}
+
+bool objScanIndexSlowly(const char** p, const char* end, int* out) {
+  if (*p == end || !(isDigit(**p) || **p == '+' || **p == '-')) return false;
+  if (scanIntField(p, end, out)) return true;
+  char rest[OBJSCAN_MAX_LINE + 1];
+  const long length = end - *p;
+  copyLine(*p, length < OBJSCAN_MAX_LINE ? int(length) : OBJSCAN_MAX_LINE, rest);
+  int consumed = 0;
+  if (std::sscanf(rest, "%i%n", out, &consumed) != 1) return false;
+  *p += consumed;
+  return true;
 }
 
 }  // namespace KestrumSpace

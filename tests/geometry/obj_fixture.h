@@ -4,7 +4,8 @@
 //     obj->groups, obj->logText, obj->meshes[0]->m_triangles ...
 //
 // deathRegex(condition, function) matches the always-on assertion's report
-// of a condition failing in that function of the loader's source.
+// of a condition failing in that function of the loader's source, named
+// relative to the top of the tree.
 #pragma once
 
 #include <memory>
@@ -40,5 +41,5 @@ inline std::string deathRegex(const std::string& condition, const std::string& f
     if (std::string("()[]{}*+?.^$|\\").find(c) != std::string::npos) escaped += '\\';
     escaped += c;
   }
-  return "\\(" + escaped + "\\), function " + function + ", file [^,]*src/kestrum1\\.0/Model\\.cpp";
+  return "\\(" + escaped + "\\), function " + function + ", file src/kestrum1\\.0/Model\\.cpp, line ";
 }

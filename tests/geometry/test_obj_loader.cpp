@@ -1,6 +1,7 @@
 // test_obj_loader.cpp - the OBJ parse-and-build step without GL: groups and
-// index bases, de-duplication and vertex links, face formats per group, line
-// limits, scanning identical to the scanf formats, and the assertions.
+// index bases, de-duplication and vertex links, face formats per group,
+// polygons, negative indices and blanks, line limits, scanning identical to
+// the scanf formats, and the assertions.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -146,27 +147,83 @@ TEST(ObjFaces, FormatFollowsWhatTheGroupHasRead) {
   }
 }
 
-TEST(ObjFaces, OnlyTheFirstThreeCornersAndScanfIndexForms) {
+// x of every corner of every triangle: x = position index - 1.
+std::vector<float> cornerXs(const MeshGeometry& m) {
+  std::vector<float> xs;
+  for (int k = 0; k < 3 * m.m_triangleCount; k++) xs.push_back(m.m_positions[3 * m.m_triangles[k]]);
+  return xs;
+}
+
+TEST(ObjFaces, PolygonsAreFansAndIndicesTakeEveryForm) {
   std::string eight = "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\nv 5 0 0\nv 6 0 0\nv 7 0 0\n";
   struct Case {
     const char* face;
-    std::vector<float> xs;  // x of the three corners = position index - 1
+    std::vector<float> xs;
   };
   const Case cases[] = {
-      {"f 1 2 3 4\n", {0, 1, 2}},
-      {"f 010 07 0x3\n", {7, 6, 2}},   // octal and hexadecimal
+      {"f 1 2 3 4\n", {0, 1, 2, 0, 2, 3}},
+      {"f 8 1 5 2 7\n", {7, 0, 4, 7, 4, 1, 7, 1, 6}},
+      {"f 010 07 0x3\n", {7, 6, 2}},  // octal and hexadecimal
       {"f +5\t6   7\r\n", {4, 5, 6}},
+      {"f\t1 \t 2\t\t3  4 \n", {0, 1, 2, 0, 2, 3}},
       {"f 0x8 0X1 02# comment\n", {7, 0, 1}},
+      {"f -1 -8 -2 -3\n", {7, 0, 6, 7, 6, 5}},  // back from the latest position
+      {"f 1 2\nf 3\nf\n", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.face);
     auto obj = loadObjText(eight + c.face);
-    const MeshGeometry& m = *obj->meshes[0];
-    ASSERT_EQ(m.m_triangleCount, 1);
-    std::vector<float> xs;
-    for (int corner = 0; corner < 3; corner++) xs.push_back(m.m_positions[3 * m.m_triangles[corner]]);
-    EXPECT_EQ(xs, c.xs);
+    EXPECT_EQ(cornerXs(*obj->meshes[0]), c.xs);
   }
+}
+
+TEST(ObjFaces, FanCornersShareVerticesAndLinks) {
+  // A quad and a triangle in one group with texture coordinates: the quad's
+  // first and third corners serve both of its triangles; position 1 with
+  // texture coordinate 2 is a further copy, linked to its first.
+  auto obj = loadObjText(
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+      "f 1/1 2/2 3/3 4/4\nf 3/3 1/2 2/2\n");
+  const MeshGeometry& m = *obj->meshes[0];
+  EXPECT_EQ(m.m_vertexCount, 5);
+  EXPECT_EQ(triangles(m), (std::vector<int>{0, 1, 2, 0, 2, 3, 2, 4, 1}));
+  EXPECT_EQ(firstCopies(m), (std::vector<int>{0, 1, 2, 0, 2, 3, 2, 0, 1}));
+  EXPECT_EQ(links(m), (std::vector<int>{4, 0}));
+}
+
+TEST(ObjFaces, NegativeIndicesCountBackFromTheLatestReadSoFar) {
+  // In the second group -1 is its latest position, texture coordinate and
+  // normal so far; a "vt" line read later changes what -1 means after it.
+  auto obj = loadObjText(
+      "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -3\n"
+      "g b\nv 5 0 0\nv 6 0 0\nv 7 0 0\nvt .1 0\nvt .2 0\nvn 0 0 1\nvn 0 1 0\n"
+      "f -3/-2/-1 5/-1/2 -1/1/-2\nvt .3 0\nf 4/1/2 -1/-1/1 -2/-2/1\n");
+  const MeshGeometry& b = *obj->meshes[1];
+  EXPECT_EQ(cornerXs(*obj->meshes[0]), (std::vector<float>{0, 1, 0}));
+  EXPECT_EQ(cornerXs(b), (std::vector<float>{5, 6, 7, 5, 7, 6}));
+  EXPECT_EQ(texCoords(b), (std::vector<float>{.1f, 0, .2f, 0, .1f, 0, .3f, 0, .2f, 0}));
+  EXPECT_EQ(links(b), (std::vector<int>{3, 2, 4, 1}));
+  EXPECT_EQ(b.m_normals[1], 1.0f);  // vertex 0 took normal 2, (0, 1, 0)
+}
+
+TEST(ObjFaces, ACornerWithoutATextureOrNormalIndexTakesTheGroupsFirst) {
+  auto obj = loadObjText(
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt .5 .5\nvt 1 1\nvn 0 0 1\n"
+      "f 1  2   3  \nf 1/2 2//1 3\n");
+  const MeshGeometry& m = *obj->meshes[0];
+  EXPECT_EQ(triangles(m), (std::vector<int>{0, 1, 2, 3, 1, 2}));
+  EXPECT_EQ(texCoords(m), (std::vector<float>{.5, .5, .5, .5, .5, .5, 1, 1}));
+}
+
+TEST(ObjLines, BlanksAfterEveryKeyword) {
+  auto obj = loadObjText(
+      "g\tone\nv\t1 2\t3\nv  4\t\t5 6\nv 7 8 9\nvt\t.5  .25\nvn \t0 0 1\n"
+      "f\t1/1/1\t2/1/1  3/1/1\r\n");
+  EXPECT_EQ(obj->groups, 1);
+  const MeshGeometry& m = *obj->meshes[0];
+  EXPECT_EQ(positions(m), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(texCoords(m), (std::vector<float>{.5, .25, .5, .25, .5, .25}));
+  EXPECT_FALSE(m.m_computedNormals);
 }
 
 TEST(ObjLines, LongestLineAndMissingFinalNewline) {
@@ -175,8 +232,8 @@ TEST(ObjLines, LongestLineAndMissingFinalNewline) {
   auto obj = loadObjText(line998 + "\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   EXPECT_EQ(positions(*obj->meshes[0])[2], 6.0f);
 
-  auto cut = loadObjText(std::string(kTriangle) + "f 3 2 1");
-  EXPECT_EQ(cut->meshes[0]->m_triangleCount, 1);
+  auto last = loadObjText(std::string(kTriangle) + "f 3 2 1");
+  EXPECT_EQ(triangles(*last->meshes[0]), (std::vector<int>{0, 1, 2, 2, 1, 0}));
 
   std::string unterminated998(998, '#');
   EXPECT_EQ(loadObjText(std::string(kTriangle) + unterminated998)->meshes[0]->m_triangleCount, 1);
@@ -195,14 +252,24 @@ TEST(ObjLines, MissingComponentsReadAsZero) {
 // the bit, whatever form its numbers take.
 TEST(ObjLines, PositionsMatchTheScanFormatBitForBit) {
   std::vector<std::string> lines = {
-      "v 0.1 0.2 0.3",          "v -0 +0 -0.0",         "v 1e5 1E-5 1.e2",
-      "v 16777217 16777219 3.4028236e38", "v 0.1000000000000000055511151231257827 1e-50 7e-46",
+      "v 0.1 0.2 0.3",
+      "v -0 +0 -0.0",
+      "v 1e5 1E-5 1.e2",
+      "v 16777217 16777219 3.4028236e38",
+      "v 0.1000000000000000055511151231257827 1e-50 7e-46",
       "v 1.00000005960464477539 1.0000000596046447753906250001 1e23",
-      "v inf -nan 0x1.8p1",     "v 1e 2e+ 3",           "v 1.5. 2 3",
-      "v 12abc 4 5",            "v . 1 2",              "v - 1 2",
-      "v 1\r",                  "v 0.000000000000000000001 5 6",
-      "v 123456789012345678901234 2 3",  "v 9007199254740993 1 2",
-      "v 1,5 2 3",              "v 3.14159265358979323846 2.71828182845904523536 1",
+      "v inf -nan 0x1.8p1",
+      "v 1e 2e+ 3",
+      "v 1.5. 2 3",
+      "v 12abc 4 5",
+      "v . 1 2",
+      "v - 1 2",
+      "v 1\r",
+      "v 0.000000000000000000001 5 6",
+      "v 123456789012345678901234 2 3",
+      "v 9007199254740993 1 2",
+      "v 1,5 2 3",
+      "v 3.14159265358979323846 2.71828182845904523536 1",
   };
   std::mt19937 random(12345);
   const char alphabet[] = "0123456789012345678901234567890123456789.eE+- \txn";
@@ -247,15 +314,22 @@ TEST(ObjLimitsDeathTest, AssertionsStopTheLoad) {
        "v1 >= 0 && v2 >= 0 && v3 >= 0", "loadModel"},
       {"v 0 0 0\nv 1 0 0\nf 1 2 3\nv 0 1 0\n",
        "v1 < vertexpos_x && v2 < vertexpos_x && v3 < vertexpos_x", "loadModel"},
-      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -3\n", "v1 >= 0 && v2 >= 0 && v3 >= 0", "loadModel"},
-      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -2147483648\n",
+      {std::string("g a\n") + kTriangle + "g b\nv 0 0 0\nv 1 1 1\nv 2 2 2\nf -1 -2 -4\n",
+       "v1 >= 0 && v2 >= 0 && v3 >= 0", "loadModel"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -2147483648\n", "v1 >= 0 && v2 >= 0 && v3 >= 0",
+       "loadModel"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 2147483647\n",
        "v1 < vertexpos_x && v2 < vertexpos_x && v3 < vertexpos_x", "loadModel"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 4\n",  // checked triangle by triangle
+       "v1 < vertexpos_x && v2 < vertexpos_x && v3 < vertexpos_x", "loadModel"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/-2\n", "t1 >= 0 && t2 >= 0 && t3 >= 0",
+       "loadModel"},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/0 2/1 3/1\n", "t1 >= 0 && t2 >= 0 && t3 >= 0",
        "loadModel"},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/2\n",
        "t1 < texturepos_x && t2 < texturepos_x && t3 < texturepos_x", "loadModel"},
-      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//0 3//1\n",
-       "n1 >= 0 && n2 >= 0 && n3 >= 0", "loadModel"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//0 3//1\n", "n1 >= 0 && n2 >= 0 && n3 >= 0",
+       "loadModel"},
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//9\n",
        "n1 < normalpos_x && n2 < normalpos_x && n3 < normalpos_x", "loadModel"},
       {seventeen, "newind != -666", "new_vertex"},

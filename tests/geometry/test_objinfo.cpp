@@ -1,12 +1,20 @@
 // test_objinfo.cpp - the objinfo tool run as content authors run it: the
-// summary and --dump output for a model with a texture seam, a missing file,
-// and a model that breaks a loader limit.
+// summary and --dump output for a model with a texture seam and one with
+// polygons, negative indices and blanks, a missing file, a model that breaks
+// a loader limit, and the triangle counts of models that other tools wrote
+// (Debian's assimp-testmodels) against tinyobjloader's.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,8 +23,8 @@ struct ToolRun {
   std::string output;  // standard output and standard error together
 };
 
-ToolRun runObjinfo(const std::string& arguments) {
-  std::string command = std::string(OBJINFO_PATH) + " " + arguments + " 2>&1";
+ToolRun runTool(const std::string& program, const std::string& arguments) {
+  std::string command = program + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ToolRun run{-1, ""};
   char chunk[4096];
@@ -25,6 +33,8 @@ ToolRun runObjinfo(const std::string& arguments) {
   run.status = pclose(pipe);
   return run;
 }
+
+ToolRun runObjinfo(const std::string& arguments) { return runTool(OBJINFO_PATH, arguments); }
 
 std::string writeModel(const std::string& name, const std::string& text) {
   std::string path = ::testing::TempDir() + name;
@@ -72,4 +82,90 @@ TEST(Objinfo, MissingFileAndBrokenLimit) {
                                "v3 < vertexpos_x), function loadModel"),
             std::string::npos)
       << broken.output;
+}
+
+TEST(Objinfo, DumpOfPolygonsNegativeIndicesAndBlanks) {
+  std::string path = writeModel("polygons.obj",
+                                "g\tsquare\nv 0 0 0\nv  1\t0 0\nv 1 1 0\nv 0 1 0\nv 0.5 2 0\n"
+                                "vn 0 0 1\n"
+                                "f 1//1  2//1\t3//1 4//1\nf -2//-1 -3//1 -1//1");
+  ToolRun dump = runObjinfo("--dump " + path);
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_EQ(dump.output,
+            "1 groups\n"
+            "mesh 0: 5 vertices, 3 triangles, 0 links, normals given\n"
+            "mesh 0\n"
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 2 0\n"
+            "vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\n"
+            "f 0 1 2\nf 0 2 3\nf 3 2 4\n");
+}
+
+namespace {
+
+std::string lowercase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Triangles of every mesh in objinfo's summary; -1 when objinfo failed.
+long objinfoTriangles(const std::string& path) {
+  ToolRun run = runObjinfo("\"" + path + "\"");
+  if (run.status != 0) return -1;
+  long total = 0;
+  for (size_t at = run.output.find("mesh "); at != std::string::npos;
+       at = run.output.find("mesh ", at + 1)) {
+    int mesh, vertices, triangles;
+    if (std::sscanf(run.output.c_str() + at, "mesh %d: %d vertices, %d triangles", &mesh, &vertices,
+                    &triangles) == 3)
+      total += triangles;
+  }
+  return total;
+}
+
+long tinyobjTriangles(const std::string& options, const std::string& path) {
+  ToolRun run = runTool(TINYOBJ_COUNT_PATH, options + " \"" + path + "\"");
+  return std::atol(run.output.c_str());
+}
+
+}  // namespace
+
+// Every OBJ file of the assimp test models gives tinyobjloader's triangle
+// count, except those listed with the reason.
+TEST(Objinfo, TriangleCountsOfOtherToolsModelsMatchTinyobjloader) {
+  const std::string corpus = "/usr/share/assimp/models";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << "assimp-testmodels is not installed";
+  // A loader limit stops these (objinfo fails), or tinyobjloader's count is
+  // short and the fan count of its untriangulated faces is compared instead.
+  const std::map<std::string, std::string> exceptions = {
+      {"OBJ/box_longline.obj", "limit: a line over 998 characters"},
+      {"invalid/malformed.obj", "limit: a face uses position 12 of 8 (tinyobjloader rejects it)"},
+      {"OBJ/concave_polygon.obj",
+       "fan: tinyobjloader's ear clipping gives up on the self-touching 66-corner polygon"},
+      {"OBJ/space_in_material_name.obj",
+       "fan: tinyobjloader's ear clipping gives up on the self-touching 66-corner polygon"},
+  };
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+    if (entry.is_regular_file() && lowercase(entry.path().extension()) == ".obj")
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  EXPECT_GE(files.size(), 20u);
+
+  for (const std::string& path : files) {
+    const std::string name = path.substr(corpus.size() + 1);
+    const long ours = objinfoTriangles(path);
+    const long theirs = tinyobjTriangles("", path);
+    auto exception = exceptions.find(name);
+    std::string note = exception == exceptions.end() ? "" : "  (" + exception->second + ")";
+    std::printf("%-40s objinfo %6ld  tinyobjloader %6ld%s\n", name.c_str(), ours, theirs,
+                note.c_str());
+    if (exception == exceptions.end()) {
+      EXPECT_EQ(ours, theirs) << name;
+    } else if (exception->second.rfind("limit", 0) == 0) {
+      EXPECT_EQ(ours, -1) << name << " should stop on its limit";
+    } else {
+      EXPECT_EQ(ours, tinyobjTriangles("--fan", path)) << name;
+      EXPECT_LT(theirs, ours) << name;
+    }
+  }
 }

@@ -3,38 +3,54 @@
 //     objinfo FILE.obj          group count, then one line per mesh
 //     objinfo --dump FILE.obj   ...then every value of every mesh
 //
-// The model goes through the engine's loader and its meshes are built with
-// their GL buffers on an off-screen context (no display needed). A model
-// that breaks a loader limit stops objinfo with the same assertion that
-// would stop the show. Values print with %.9g, so floats read back exactly.
+// The model goes through the engine's loader and its meshes are built as
+// the show builds them, arrays and normals, without their GL buffers: no GL
+// context and no display needed. A model that breaks a loader limit stops
+// objinfo with the same assertion that would stop the show. Values print
+// with %.9g, so floats read back exactly.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Mesh.h"
 #include "kestrum1.0/Model.h"
-#include "platform/gl_offscreen.h"
+#include "tool_args.h"
 
 using namespace KestrumSpace;
 
 namespace {
 
-std::vector<unsigned char> readFile(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) Kestrum::Error("Error opening file: %s\n", path);
-  std::fseek(file, 0, SEEK_END);
-  long length = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  if (length < 0 || length > 0x7fffffff) Kestrum::Error("Cannot read whole (2 GiB or more?): %s\n", path);
-  std::vector<unsigned char> bytes(static_cast<size_t>(length));
-  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-    Kestrum::Error("Error reading file: %s\n", path);
-  std::fclose(file);
-  return bytes;
+// The file's bytes, mapped rather than copied into memory of our own: a
+// large model costs no copy, and its pages are mapped in one go.
+struct MappedFile {
+  const unsigned char* bytes;
+  size_t size;
+};
+
+MappedFile mapFile(const char* path) {
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) toolFail("objinfo", std::string("Error opening file: ") + path);
+  struct stat status;
+  if (fstat(fd, &status) != 0) toolFail("objinfo", std::string("Error reading file: ") + path);
+  if (status.st_size > 0x7fffffff)
+    toolFail("objinfo", std::string("Cannot read whole (2 GiB or more?): ") + path);
+  MappedFile file = {nullptr, static_cast<size_t>(status.st_size)};
+  if (file.size > 0) {
+    void* map = mmap(nullptr, file.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) toolFail("objinfo", std::string("Error reading file: ") + path);
+    file.bytes = static_cast<const unsigned char*>(map);
+  }
+  close(fd);
+  return file;
 }
 
-void printSummary(int index, const Mesh& m) {
+void printSummary(int index, const MeshGeometry& m) {
   std::printf("mesh %d: %d vertices, %d triangles, %d links, normals %s\n", index, m.m_vertexCount,
               m.m_triangleCount, m.m_linkCount, m.m_computedNormals ? "computed" : "given");
 }
@@ -57,7 +73,7 @@ void printInts(const char* label, const int* values, int count, int width) {
 
 // Per mesh: "v x y z", "vt u v", "vn x y z" per vertex, "f a b c" per
 // triangle, "first a b c" per first-copy triangle and "link r g" per link.
-void printDump(int index, const Mesh& m) {
+void printDump(int index, const MeshGeometry& m) {
   std::printf("mesh %d\n", index);
   printFloats("v", m.m_positions, m.m_vertexCount, 3);
   if (m.m_texCoords) printFloats("vt", m.m_texCoords, m.m_vertexCount, 2);
@@ -75,22 +91,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: objinfo [--dump] FILE.obj\n");
     return 2;
   }
-  std::vector<unsigned char> bytes = readFile(argv[argc - 1]);
-
-  const char* why = nullptr;
-  GlOffscreen* gl = gloff_create(1, 1, &why);
-  if (!gl) Kestrum::Error("objinfo: no GL context (%s)\n", why ? why : "unknown");
-
-  std::vector<Mesh*> meshes;
-  MeshListBuilder builder(&meshes);
-  int groups = loadModel(bytes.data(), static_cast<int>(bytes.size()), builder);
+  MappedFile file = mapFile(argv[argc - 1]);
+  GeometryListBuilder builder;
+  int groups = loadModel(file.bytes, static_cast<int>(file.size), builder);
+  const std::vector<MeshGeometry*>& meshes = builder.m_meshes;
 
   std::printf("%d groups\n", groups);
   for (size_t i = 0; i < meshes.size(); i++) printSummary(int(i), *meshes[i]);
   if (dump)
     for (size_t i = 0; i < meshes.size(); i++) printDump(int(i), *meshes[i]);
 
-  for (Mesh* mesh : meshes) delete mesh;
-  gloff_destroy(gl);
   return 0;
 }
