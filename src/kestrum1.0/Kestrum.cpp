@@ -135,9 +135,9 @@ void Kestrum::initOffscreen(void (*frameFunction)(double), int width, int height
   setDefaultRenderState(this);
 }
 
-void Kestrum::initBassSync(std::string trackFile, float bpm) {
+void Kestrum::initBassSync(std::string trackFile, float bpm, bool silent) {
   m_pBassSync = new BassSync();
-  m_pBassSync->init(trackFile, bpm);
+  m_pBassSync->init(trackFile, bpm, silent);
 }
 
 void Kestrum::startPlaying() {

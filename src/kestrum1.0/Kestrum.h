@@ -80,7 +80,9 @@ class Kestrum {
   // directory, frame function, width x height as the window size, default
   // render state. No callbacks run; the caller draws each frame itself.
   void initOffscreen(void (*frameFunction)(double), int width, int height);
-  void initBassSync(std::string trackFile, float bpm);
+  // `silent`: the music plays on the audio layer's silent output, with the
+  // timing it has when heard.
+  void initBassSync(std::string trackFile, float bpm, bool silent = false);
   void startPlaying();  // returns only if the GLUT loop ever does
   [[noreturn]] void close();
   void setResolution(int width, int height);
