@@ -7,31 +7,86 @@
 // their GL buffers on an off-screen context (no display needed). A model
 // that breaks a loader limit stops objinfo with the same assertion that
 // would stop the show. Values print with %.9g, so floats read back exactly.
+// Run "objinfo --help" for the options and exit statuses.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Mesh.h"
 #include "kestrum1.0/Model.h"
 #include "platform/gl_offscreen.h"
+#include "tool_args.h"
 
 using namespace KestrumSpace;
 
 namespace {
 
-std::vector<unsigned char> readFile(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) Kestrum::Error("Error opening file: %s\n", path);
+const char kUsage[] =
+    "usage: objinfo [--dump] FILE.obj\n"
+    "\n"
+    "Loads an OBJ model with the show's loader and prints its group count and\n"
+    "one line per mesh: vertices, triangles, links, whether normals were\n"
+    "computed. A model that breaks a loader limit stops objinfo with the\n"
+    "assertion that would stop the show.\n"
+    "\n"
+    "  --dump            then every value of every mesh\n" TOOL_USAGE_CONVENTION;
+
+const char* const kProgram = "objinfo";
+
+std::vector<unsigned char> readFile(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) toolFailOn(kProgram, "is a directory", path);
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) toolFailOn(kProgram, std::string("cannot open (") + strerror(errno) + ")", path);
   std::fseek(file, 0, SEEK_END);
   long length = std::ftell(file);
   std::fseek(file, 0, SEEK_SET);
-  if (length < 0 || length > 0x7fffffff) Kestrum::Error("Cannot read whole (2 GiB or more?): %s\n", path);
+  if (length < 0 || length > 0x7fffffff) toolFailOn(kProgram, "too large (2 GiB or more)", path);
   std::vector<unsigned char> bytes(static_cast<size_t>(length));
   if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-    Kestrum::Error("Error reading file: %s\n", path);
+    toolFailOn(kProgram, std::string("cannot read (") + strerror(errno) + ")", path);
   std::fclose(file);
   return bytes;
+}
+
+// An OBJ model has at least one vertex ("v") or face ("f") line.
+bool looksLikeObj(const std::vector<unsigned char>& bytes) {
+  bool lineStart = true;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = bytes[i];
+    if (lineStart && (c == 'v' || c == 'f') && i + 1 < bytes.size() &&
+        (bytes[i + 1] == ' ' || bytes[i + 1] == '\t'))
+      return true;
+    if (c == '\n')
+      lineStart = true;
+    else if (c != ' ' && c != '\t')
+      lineStart = false;
+  }
+  return false;
+}
+
+struct Options {
+  bool dump = false;
+  std::string path;
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  ToolArgs args(kProgram, argc, argv, kUsage);
+  while (args.next()) {
+    if (args.is("--dump"))
+      o.dump = true;
+    else if (args.isOperand() && o.path.empty())
+      o.path = args.word();
+    else
+      args.unknown();
+  }
+  if (o.path.empty()) args.usageError("no OBJ file given");
+  return o;
 }
 
 void printSummary(int index, const Mesh& m) {
@@ -70,16 +125,13 @@ void printDump(int index, const Mesh& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dump = argc == 3 && std::strcmp(argv[1], "--dump") == 0;
-  if (argc != 2 && !dump) {
-    std::fprintf(stderr, "usage: objinfo [--dump] FILE.obj\n");
-    return 2;
-  }
-  std::vector<unsigned char> bytes = readFile(argv[argc - 1]);
+  Options o = parseOptions(argc, argv);
+  std::vector<unsigned char> bytes = readFile(o.path);
+  if (!looksLikeObj(bytes)) toolFailOn(kProgram, "not an OBJ model (no v or f line)", o.path);
 
   const char* why = nullptr;
   GlOffscreen* gl = gloff_create(1, 1, &why);
-  if (!gl) Kestrum::Error("objinfo: no GL context (%s)\n", why ? why : "unknown");
+  if (!gl) toolFail(kProgram, std::string("no OpenGL context: ") + (why ? why : "unknown"));
 
   std::vector<Mesh*> meshes;
   MeshListBuilder builder(&meshes);
@@ -87,7 +139,7 @@ int main(int argc, char** argv) {
 
   std::printf("%d groups\n", groups);
   for (size_t i = 0; i < meshes.size(); i++) printSummary(int(i), *meshes[i]);
-  if (dump)
+  if (o.dump)
     for (size_t i = 0; i < meshes.size(); i++) printDump(int(i), *meshes[i]);
 
   for (Mesh* mesh : meshes) delete mesh;
