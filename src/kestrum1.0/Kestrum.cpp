@@ -14,6 +14,7 @@
 
 #include "always_assert.h"
 #include "kestrum1.0/BassSync.h"
+#include "platform/fullscreen_window.h"
 #include "platform/resource_dir.h"
 #include "platform/swap_interval.h"
 #include "kestrum1.0/Datafile.h"
@@ -62,11 +63,13 @@ static void noWindow(const char* format, va_list args) {
 
 // Where the X server cannot switch video modes (Xvfb, VNC, nested or remote
 // displays), the same full screen as a borderless window of the screen's size.
+// (Not glutFullScreen: without a window manager freeglut's own way leaves the
+// window unpainted.)
 static void openScreenSizedWindow(int width, int height) {
   glutInitWindowPosition(0, 0);
   glutInitWindowSize(width, height);
   glutCreateWindow(program_invocation_short_name);
-  glutFullScreen();
+  fullwin_request();
 }
 
 // Full screen at the desktop's size: game mode at the screen's own size
