@@ -12,10 +12,10 @@
 #include <string>
 
 #include "kestrum1.0/Kestrum.h"
-#include "platform/screen_size.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
 #include "tool_args.h"
+#include "tool_screen.h"
 
 using namespace KestrumSpace;
 
@@ -68,27 +68,17 @@ bool isGlutOption(ToolArgs& args, std::string* display) {
   return false;
 }
 
-// A window larger than the screen would show only part of the picture.
-void checkFitsScreen(const ToolArgs& args, const Options& o, const std::string& display) {
-  int w = 0, h = 0;
-  if (!screen_size(display.empty() ? nullptr : display.c_str(), &w, &h)) return;
-  if (o.width > w || o.height > h)
-    args.usageError("--window " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-                    " is larger than the screen (" + std::to_string(w) + "x" + std::to_string(h) +
-                    ")");
-}
-
 Options parseOptions(int argc, char** argv) {
   Options o;
-  std::string display;
+  std::string display;  // GLUT's -display, if given
+  bool sizeGiven = false;
   ToolArgs args("test3d", argc, argv, kUsage);
   while (args.next()) {
     if (args.is("--window")) {
       o.windowed = true;
       std::string size = args.optionalValue(looksLikeSize);
-      if (!size.empty() && !ToolArgs::sizeIn(size, &o.width, &o.height, 16, 16384))
-        args.usageError("bad size '" + size +
-                        "' for --window (want WIDTHxHEIGHT, each from 16 to 16384)");
+      sizeGiven = !size.empty();
+      if (sizeGiven) args.sizeFrom(size, &o.width, &o.height, 16, 16384);
     } else if (args.is("--mute")) {
       o.mute = true;
     } else if (args.is("--no-vsync")) {
@@ -99,7 +89,7 @@ Options parseOptions(int argc, char** argv) {
       args.unknown();
     }
   }
-  if (o.windowed) checkFitsScreen(args, o, display);
+  if (sizeGiven) toolCheckFitsScreen(args, "--window", o.width, o.height, display);
   return o;
 }
 

@@ -169,7 +169,11 @@ class ToolArgs {
 
   // A WIDTHxHEIGHT value with both sides from `least` to `most`.
   void size(int* width, int* height, int least, int most) {
-    std::string text = value();
+    sizeFrom(value(), width, height, least, most);
+  }
+
+  // `text` (a value of the current option) as such a size.
+  void sizeFrom(const std::string& text, int* width, int* height, int least, int most) {
     if (!sizeIn(text, width, height, least, most))
       usageError("bad size '" + text + "' for " + m_name + " (want WIDTHxHEIGHT, each from " +
                  std::to_string(least) + " to " + std::to_string(most) + ")");

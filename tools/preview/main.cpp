@@ -16,10 +16,10 @@
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
-#include "platform/screen_size.h"
 #include "test3d/test3d.h"
 #include "shader_lines.h"
 #include "tool_args.h"
+#include "tool_screen.h"
 #include "track_reload.h"
 
 using namespace KestrumSpace;
@@ -80,16 +80,6 @@ struct Options {
 const double kMaxSeconds = 86400.0;
 const int kMaxSide = 16384;
 
-// A window larger than the screen would show only part of the picture.
-void checkFitsScreen(const ToolArgs& args, const Options& o) {
-  int w = 0, h = 0;
-  if (!screen_size(nullptr, &w, &h)) return;  // the window's own error says why
-  if (o.width > w || o.height > h)
-    args.usageError("--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-                    " is larger than the screen (" + std::to_string(w) + "x" + std::to_string(h) +
-                    ")");
-}
-
 Options parseOptions(int argc, char** argv) {
   Options o;
   ToolArgs args("preview", argc, argv, kUsage);
@@ -104,13 +94,13 @@ Options parseOptions(int argc, char** argv) {
       o.startOption = "--time " + text;
     } else if (args.is("--size")) {
       args.size(&o.width, &o.height, 16, kMaxSide);
+      toolCheckFitsScreen(args, "--size", o.width, o.height, "");
     } else if (args.is("--paused")) {
       o.paused = true;
     } else {
       args.unknown();
     }
   }
-  checkFitsScreen(args, o);
   return o;
 }
 
