@@ -4,6 +4,10 @@
 // The usage errors are in the conventions table (test_conventions.cpp).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "show_screen.h"
 #include "tool_run.h"
 
@@ -25,55 +29,50 @@ bool anyOf(const Screenshot& s, int x0, int y0, int w, int h, Rgb colour) {
   return false;
 }
 
+// Runs the show with one track and the arguments on a fresh 1280x800 Xvfb
+// screen until `check` accepts a screenshot; the run must end with status 0
+// and print nothing. The last screenshot of a failure is kept as `label`.ppm.
+void expectOnXvfb(const char* label, const char* track, float value,
+                  const std::vector<std::string>& arguments,
+                  const std::function<bool(const Screenshot&)>& check, ShowEnd end = END_WITH_ESC) {
+  HeadlessScreen screen(1280, 800, kXvfb);
+  ShowTree tree;
+  tree.setTrack(track, value);
+  tree.setArguments(arguments);
+  ShowRun run = runShow(tree, screen, check, end);
+  EXPECT_TRUE(run.sawPicture) << label;
+  if (!run.sawPicture) savePpm(run.lastShot, std::string(label) + ".ppm");
+  EXPECT_EQ(0, run.exitStatus) << label;
+  EXPECT_EQ("", run.output) << label;
+}
+
 // 1280x800 is narrower than 16:9: GL's viewport is (0, 39, 1280, 720) (the
 // single-precision offset truncates), so 41 black rows on top, 39 below.
 TEST(ShowOnXvfb, FillsTheScreenLetterboxedAndEndsWithEsc) {
-  HeadlessScreen screen(1280, 800, kXvfb);
-  ShowTree tree;
-  tree.setTrack("strobo", 1.0f);
-  ShowRun run = runShow(tree, screen, [](const Screenshot& s) {
+  expectOnXvfb("show-on-xvfb", "strobo", 1.0f, {}, [](const Screenshot& s) {
     return allOf(s, 0, 41, 1280, 720, kWhite) && allOf(s, 0, 0, 1280, 41, kBlack) &&
            allOf(s, 0, 761, 1280, 39, kBlack);
   });
-  EXPECT_TRUE(run.sawPicture);
-  if (!run.sawPicture) savePpm(run.lastShot, "show-on-xvfb.ppm");
-  EXPECT_EQ(0, run.exitStatus);
-  EXPECT_EQ("", run.output);
 }
 
 // In a 640x360 window at the top left (Xvfb has no window manager): the end
 // screen (green) fills the window, the frame rate shows as white text in its
 // top left corner, and without sound the show still ends with its music.
 TEST(ShowOnXvfb, WindowWithFpsAndNoSoundEndsWithTheMusic) {
-  HeadlessScreen screen(1280, 800, kXvfb);
-  ShowTree tree;
-  tree.setTrack("leiska:num", 2.0f);
-  tree.setArguments({"--window=640x360", "--fps", "--mute", "--no-vsync"});
-  ShowRun run = runShow(
-      tree, screen,
+  expectOnXvfb(
+      "show-window", "leiska:num", 2.0f, {"--window=640x360", "--fps", "--mute", "--no-vsync"},
       [](const Screenshot& s) {
         return allOf(s, 200, 100, 440, 260, kGreen) && anyOf(s, 0, 0, 120, 24, kWhite) &&
                allOf(s, 660, 380, 600, 400, kBlack);
       },
       END_WITH_MUSIC);
-  EXPECT_TRUE(run.sawPicture);
-  if (!run.sawPicture) savePpm(run.lastShot, "show-window.ppm");
-  EXPECT_EQ(0, run.exitStatus);
-  EXPECT_EQ("", run.output);
 }
 
 // `--window` alone: 1280x720.
 TEST(ShowOnXvfb, WindowDefaultsTo1280x720) {
-  HeadlessScreen screen(1280, 800, kXvfb);
-  ShowTree tree;
-  tree.setTrack("leiska:num", 2.0f);
-  tree.setArguments({"--window"});
-  ShowRun run = runShow(tree, screen, [](const Screenshot& s) {
+  expectOnXvfb("show-window-default", "leiska:num", 2.0f, {"--window"}, [](const Screenshot& s) {
     return allOf(s, 0, 0, 1280, 720, kGreen) && allOf(s, 0, 722, 1280, 78, kBlack);
   });
-  EXPECT_TRUE(run.sawPicture);
-  if (!run.sawPicture) savePpm(run.lastShot, "show-window-default.ppm");
-  EXPECT_EQ(0, run.exitStatus);
 }
 
 // No window at all: status 1, nothing on standard output, one line on
