@@ -9,6 +9,11 @@
 //     ...load textures, shaders, models...
 //     e->startPlaying();                       // never returns
 //
+// init opens the full screen: GLUT game mode at the screen's size or, where
+// the X server cannot switch modes (Xvfb, VNC), a borderless window of that
+// size. Where no window can be had at all it exits with status 1 and one
+// line on standard error.
+//
 // From then on frame(row) is called once per displayed frame with the music
 // position in rows. Esc or the end of the music ends the process with
 // status 0 at the start of the next frame.
