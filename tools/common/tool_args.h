@@ -36,12 +36,12 @@
 enum { kToolFailureStatus = 1, kToolUsageStatus = 2 };
 
 // The end of every program's --help text.
-#define TOOL_USAGE_CONVENTION                                               \
-  "  --help            this text\n"                                         \
-  "  --version         the program's version\n"                             \
-  "\n"                                                                      \
-  "An option's value is the next word or follows '=' (--size=640x360).\n"   \
-  "Exit status: 0 done, 1 failed (the message names the file), 2 a usage\n" \
+#define TOOL_USAGE_CONVENTION                                                      \
+  "  --help            this text\n"                                                \
+  "  --version         the program's version\n"                                    \
+  "\n"                                                                             \
+  "An option's value is the next word or follows '=': --opt VALUE, --opt=VALUE.\n" \
+  "Exit status: 0 done, 1 failed (the message names the file), 2 a usage\n"        \
   "error (the message says which argument is wrong).\n"
 
 [[noreturn]] inline void toolFail(const char* program, const std::string& what) {
