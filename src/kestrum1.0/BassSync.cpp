@@ -45,8 +45,8 @@ bool BassTimer::isPlaying() {
 
 BassSync::BassSync() : m_pTimer(nullptr), m_pSync(nullptr) {}
 
-void BassSync::init(std::string trackFile, float bpm) {
-  if (!audio_init(AUDIO_DEVICE_DEFAULT, 44100))
+void BassSync::init(std::string trackFile, float bpm, bool silent) {
+  if (!audio_init(silent ? AUDIO_DEVICE_SILENT : AUDIO_DEVICE_DEFAULT, 44100))
     Kestrum::Error("Failed to initialize BASS\n\n");
 
   char path[kPathSize];

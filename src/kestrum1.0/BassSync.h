@@ -68,7 +68,8 @@ class BassSync {
   std::map<const char*, const sync_track*, ltstr> m_trackCache;
 
   BassSync();
-  void init(std::string trackFile, float bpm);
+  // `silent`: no sound, the same timing (platform/audio.h).
+  void init(std::string trackFile, float bpm, bool silent = false);
   void startPlaying();
   double getRow();
   // getRow without the end-of-music check: the row of the play position,

@@ -4,7 +4,8 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glut.h>
+#include <GL/freeglut.h>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "always_assert.h"
 #include "kestrum1.0/BassSync.h"
+#include "platform/fullscreen_window.h"
 #include "platform/resource_dir.h"
 #include "platform/swap_interval.h"
 #include "kestrum1.0/Datafile.h"
@@ -50,20 +52,43 @@ static void enterResourcesDirectory() {
   (void)ignored;
 }
 
-// Full screen at the desktop's size; a screen that cannot be switched to
-// its own size ends the program without a word.
-static void openGameModeWindow() {
+// GLUT's fatal errors (no display, no visual it can draw on) end the
+// program with one line on standard error, standard output left empty.
+static void noWindow(const char* format, va_list args) {
+  fprintf(stderr, "%s: cannot open a window: ", program_invocation_short_name);
+  vfprintf(stderr, format, args);
+  fputc('\n', stderr);
+  exit(1);
+}
+
+// Where the X server cannot switch video modes (Xvfb, VNC, nested or remote
+// displays), the same full screen as a borderless window of the screen's size.
+// (Not glutFullScreen: without a window manager freeglut's own way leaves the
+// window unpainted.)
+static void openScreenSizedWindow(int width, int height) {
+  glutInitWindowPosition(0, 0);
+  glutInitWindowSize(width, height);
+  glutCreateWindow(program_invocation_short_name);
+  fullwin_request();
+}
+
+// Full screen at the desktop's size: game mode at the screen's own size
+// changes no video mode.
+static void openFullScreen() {
+  int width = glutGet(GLUT_SCREEN_WIDTH), height = glutGet(GLUT_SCREEN_HEIGHT);
   char mode[64];
-  snprintf(mode, sizeof mode, "%ix%i:32", glutGet(GLUT_SCREEN_WIDTH),
-           glutGet(GLUT_SCREEN_HEIGHT));
+  snprintf(mode, sizeof mode, "%ix%i:32", width, height);
   glutGameModeString(mode);
-  if (!glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) exit(1);
-  glutEnterGameMode();
+  if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE))
+    glutEnterGameMode();
+  else
+    openScreenSizedWindow(width, height);
   glutSetCursor(GLUT_CURSOR_NONE);
 }
 
 static void initGlut(int argc, char** argv) {
   int glutArgc = argc;
+  glutInitErrorFunc(noWindow);
   glutInit(&glutArgc, argv);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
 }
@@ -89,7 +114,7 @@ void Kestrum::init(int argc, char** argv, void (*frameFunction)(double)) {
   enterResourcesDirectory();
   m_frameCallback = frameFunction;
   initGlut(argc, argv);
-  openGameModeWindow();
+  openFullScreen();
   finishWindow(this);
 }
 
@@ -113,9 +138,9 @@ void Kestrum::initOffscreen(void (*frameFunction)(double), int width, int height
   setDefaultRenderState(this);
 }
 
-void Kestrum::initBassSync(std::string trackFile, float bpm) {
+void Kestrum::initBassSync(std::string trackFile, float bpm, bool silent) {
   m_pBassSync = new BassSync();
-  m_pBassSync->init(trackFile, bpm);
+  m_pBassSync->init(trackFile, bpm, silent);
 }
 
 void Kestrum::startPlaying() {

@@ -9,6 +9,11 @@
 //     ...load textures, shaders, models...
 //     e->startPlaying();                       // never returns
 //
+// init opens the full screen: GLUT game mode at the screen's size or, where
+// the X server cannot switch modes (Xvfb, VNC), a borderless window of that
+// size. Where no window can be had at all it exits with status 1 and one
+// line on standard error.
+//
 // From then on frame(row) is called once per displayed frame with the music
 // position in rows. Esc or the end of the music ends the process with
 // status 0 at the start of the next frame.
@@ -80,7 +85,9 @@ class Kestrum {
   // directory, frame function, width x height as the window size, default
   // render state. No callbacks run; the caller draws each frame itself.
   void initOffscreen(void (*frameFunction)(double), int width, int height);
-  void initBassSync(std::string trackFile, float bpm);
+  // `silent`: the music plays on the audio layer's silent output, with the
+  // timing it has when heard.
+  void initBassSync(std::string trackFile, float bpm, bool silent = false);
   void startPlaying();  // returns only if the GLUT loop ever does
   [[noreturn]] void close();
   void setResolution(int width, int height);

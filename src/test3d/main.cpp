@@ -1,14 +1,140 @@
-// main.cpp - the show's program entry: engine, music, set-up, playback.
-// The show itself is in test3d.h.
-#include "kestrum1.0/Kestrum.h"
-#include "test3d/test3d.h"
+// main.cpp - the show's program entry: its command line, then engine,
+// music, set-up, playback. The show itself is in test3d.h.
+//
+// Without options the show runs full screen with sound and vertical sync;
+// "test3d --help" lists the options. GLUT's own options (-display and the
+// like) are left in the command line for glutInit to take.
+#include <GL/gl.h>
+#include <GL/glext.h>
 
-using KestrumSpace::Kestrum;
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "kestrum1.0/Kestrum.h"
+#include "platform/swap_interval.h"
+#include "test3d/test3d.h"
+#include "tool_args.h"
+#include "tool_screen.h"
+
+using namespace KestrumSpace;
+
+namespace {
+
+const char kUsage[] =
+    "usage: test3d [OPTIONS]\n"
+    "\n"
+    "The wedding show: full screen at the screen's size, with its music, until\n"
+    "the music ends or Esc is pressed. Where the X server cannot switch modes\n"
+    "(Xvfb, VNC) it runs in a borderless window of the screen's size instead.\n"
+    "\n"
+    "  --window [WxH]    in a resizable window instead, letterboxed to 16:9\n"
+    "                    (default 1280x720; no larger than the screen)\n"
+    "  --mute            no sound; the show keeps the music's timing\n"
+    "  --no-vsync        do not wait for the vertical retrace between frames\n"
+    "  --fps             show the frames per second in the top left corner\n"
+    "  --help            this text\n"
+    "  --version         the program's version\n"
+    "\n"
+    "GLUT's options (-display NAME, -geometry, -direct, -indirect, -iconic,\n"
+    "-gldebug, -sync) are passed to GLUT. An option's value is the next word or\n"
+    "follows '=' (--window=800x450).\n"
+    "Exit status: 0 at the end of the music or on Esc, 1 when the show cannot\n"
+    "run (the reason on standard error, or the loader's message on standard\n"
+    "output), 2 a usage error.\n";
+
+struct Options {
+  bool windowed = false;
+  int width = 1280, height = 720;
+  bool mute = false;
+  bool vsync = true;
+  bool fps = false;
+};
+
+bool looksLikeSize(const char* word) { return word[0] >= '0' && word[0] <= '9'; }
+
+// GLUT's own options; those with a value take the next word.
+bool isGlutOption(ToolArgs& args, std::string* display) {
+  for (const char* flag : {"-direct", "-indirect", "-iconic", "-gldebug", "-sync"})
+    if (args.is(flag)) return true;
+  if (args.is("-geometry")) {
+    args.value();
+    return true;
+  }
+  if (args.is("-display")) {
+    *display = args.value();
+    return true;
+  }
+  return false;
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  std::string display;  // GLUT's -display, if given
+  bool sizeGiven = false;
+  ToolArgs args("test3d", argc, argv, kUsage);
+  while (args.next()) {
+    if (args.is("--window")) {
+      o.windowed = true;
+      std::string size = args.optionalValue(looksLikeSize);
+      sizeGiven = !size.empty();
+      if (sizeGiven) args.sizeFrom(size, &o.width, &o.height, 16, 16384);
+    } else if (args.is("--mute")) {
+      o.mute = true;
+    } else if (args.is("--no-vsync")) {
+      o.vsync = false;
+    } else if (args.is("--fps")) {
+      o.fps = true;
+    } else if (!isGlutOption(args, &display)) {
+      args.unknown();
+    }
+  }
+  if (sizeGiven) toolCheckFitsScreen(args, "--window", o.width, o.height, display);
+  return o;
+}
+
+// ---- frames per second in a corner -----------------------------------------
+
+struct FpsCounter {
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  int frames = 0;
+  char text[32] = "";
+};
+FpsCounter g_fps;
+
+void countFrame() {
+  auto now = std::chrono::steady_clock::now();
+  ++g_fps.frames;
+  double seconds = std::chrono::duration<double>(now - g_fps.since).count();
+  if (seconds < 1.0) return;
+  snprintf(g_fps.text, sizeof g_fps.text, "%.1f fps", g_fps.frames / seconds);
+  g_fps.frames = 0;
+  g_fps.since = now;
+}
+
+// The show's frame, then the count over everything it left behind.
+void frameWithFps(double row) {
+  mainloop(row);
+  countFrame();
+  Kestrum* e = Kestrum::getInstance();
+  glUseProgramObjectARB(0);
+  e->setDepthMode(DEPTH_OFF);
+  e->setBlendMode(BLEND_OFF);
+  glutRenderBitmapString(-0.98f, 0.94f, g_fps.text);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  Options o = parseOptions(argc, argv);
   Kestrum* e = Kestrum::getInstance();
-  e->init(argc, argv, mainloop);
-  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
+  void (*frame)(double) = o.fps ? frameWithFps : mainloop;
+  if (o.windowed)
+    e->initWindowed(argc, argv, frame, o.width, o.height, "Wedding show");
+  else
+    e->init(argc, argv, frame);
+  if (!o.vsync) swapint_set(0);
+  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM, o.mute);
   init();
   e->startPlaying();
   e->close();  // only if the GLUT loop ever returned

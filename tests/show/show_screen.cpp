@@ -49,12 +49,12 @@ static std::string runForOutput(const std::string& command) {
   return out;
 }
 
-HeadlessScreen::HeadlessScreen(int width, int height)
+HeadlessScreen::HeadlessScreen(int width, int height, ScreenServer server)
     : m_width(width), m_height(height) {
   std::string size = std::to_string(width) + "x" + std::to_string(height);
-  m_display = runForOutput(std::string(SHOW_HEADLESS_X) + " start " + size);
-  while (!m_display.empty() && std::isspace((unsigned char)m_display.back()))
-    m_display.pop_back();
+  m_display = runForOutput(std::string(SHOW_HEADLESS_X) + " start " +
+                           (server == kXvfb ? "--xvfb " : "") + size);
+  while (!m_display.empty() && std::isspace((unsigned char)m_display.back())) m_display.pop_back();
 }
 
 HeadlessScreen::~HeadlessScreen() {
@@ -111,9 +111,7 @@ ShowTree::~ShowTree() { fs::remove_all(m_root); }
 
 // The track file layout: 8-byte key count, then per key int32 row,
 // float32 value and int8 interpolation (0, hold), little-endian.
-void ShowTree::setTrack(const std::string& name, float value) {
-  setTrackKeys(name, {{0, value}});
-}
+void ShowTree::setTrack(const std::string& name, float value) { setTrackKeys(name, {{0, value}}); }
 
 void ShowTree::setTrackKeys(const std::string& name, const std::vector<Key>& keys) {
   std::ofstream out(m_root + "/data/sync_" + name + ".track", std::ios::binary);
@@ -134,9 +132,7 @@ std::string ShowTree::addProgram(const std::string& path) {
   return copy;
 }
 
-void ShowTree::removeDataFile(const std::string& name) {
-  fs::remove(m_root + "/data/" + name);
-}
+void ShowTree::removeDataFile(const std::string& name) { fs::remove(m_root + "/data/" + name); }
 
 void ShowTree::setEnvironment(const std::string& name, const std::string& value) {
   m_environment.emplace_back(name, value);
@@ -153,10 +149,12 @@ static pid_t startProgram(const ShowTree& tree, const HeadlessScreen& screen,
     dup2(out, 1);
     dup2(out, 2);
     setenv("DISPLAY", screen.display().c_str(), 1);
-    for (const auto& [name, value] : tree.environment())
-      setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : tree.environment()) setenv(name.c_str(), value.c_str(), 1);
     std::string program = tree.program();
-    execl(program.c_str(), program.c_str(), (char*)nullptr);
+    std::vector<char*> argv = {program.data()};
+    for (const std::string& a : tree.arguments()) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   return pid;
@@ -170,15 +168,13 @@ static std::string readFile(const std::string& path) {
 }
 
 static void pressEsc(const HeadlessScreen& screen) {
-  std::string command =
-      "DISPLAY=" + screen.display() + " xdotool key Escape >/dev/null 2>&1";
+  std::string command = "DISPLAY=" + screen.display() + " xdotool key Escape >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0)
     fprintf(stderr, "xdotool could not press Esc on %s\n", screen.display().c_str());
 }
 
 ShowRun runShow(const ShowTree& tree, const HeadlessScreen& screen,
-                const std::function<bool(const Screenshot&)>& check,
-                ShowEnd end) {
+                const std::function<bool(const Screenshot&)>& check, ShowEnd end) {
   using Clock = std::chrono::steady_clock;
   // Start-up plus 8 s of music; a loaded machine takes longer to start.
   const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -214,8 +210,7 @@ ShowRun runShow(const ShowTree& tree, const HeadlessScreen& screen,
 // ---- projection ---------------------------------------------------------------
 
 ScreenPoint project(const ViewCamera& camera, glm::vec3 p, const Viewport& v) {
-  glm::mat4 projection = glm::perspective(glm::radians(camera.fov), 16.0f / 9.0f,
-                                          0.1f, 1000.0f);
+  glm::mat4 projection = glm::perspective(glm::radians(camera.fov), 16.0f / 9.0f, 0.1f, 1000.0f);
   glm::mat4 view = glm::lookAt(camera.eye, camera.target, glm::vec3(0, 1, 0));
   glm::vec4 clip = projection * view * glm::vec4(p, 1.0f);
   glm::vec3 ndc = glm::vec3(clip) / clip.w;

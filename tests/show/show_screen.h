@@ -44,11 +44,12 @@ struct Screenshot {
 // Writes the screenshot as a binary PPM, for a look at a failed picture.
 void savePpm(const Screenshot& shot, const std::string& path);
 
-// An Xorg server on the dummy driver, started for this object and stopped
-// with it.
+// An Xorg server on the dummy driver (or, with kXvfb, an Xvfb server, which
+// cannot switch video modes), started for this object and stopped with it.
+enum ScreenServer { kXorg, kXvfb };
 class HeadlessScreen {
  public:
-  HeadlessScreen(int width, int height);
+  HeadlessScreen(int width, int height, ScreenServer server = kXorg);
   ~HeadlessScreen();
   HeadlessScreen(const HeadlessScreen&) = delete;
   HeadlessScreen& operator=(const HeadlessScreen&) = delete;
@@ -85,6 +86,9 @@ class ShowTree {
   void removeDataFile(const std::string& name);
   // An environment variable the program runs with.
   void setEnvironment(const std::string& name, const std::string& value);
+  // Command-line arguments the program runs with.
+  void setArguments(const std::vector<std::string>& arguments) { m_arguments = arguments; }
+  const std::vector<std::string>& arguments() const { return m_arguments; }
   std::string program() const { return m_root + "/bin/test3d"; }
   const std::string& root() const { return m_root; }
   const std::vector<std::pair<std::string, std::string>>& environment() const {
@@ -94,6 +98,7 @@ class ShowTree {
  private:
   std::string m_root;
   std::vector<std::pair<std::string, std::string>> m_environment;
+  std::vector<std::string> m_arguments;
 };
 
 struct ShowRun {
@@ -106,8 +111,7 @@ struct ShowRun {
 enum ShowEnd { END_WITH_ESC, END_WITH_MUSIC };
 
 ShowRun runShow(const ShowTree& tree, const HeadlessScreen& screen,
-                const std::function<bool(const Screenshot&)>& check,
-                ShowEnd end = END_WITH_ESC);
+                const std::function<bool(const Screenshot&)>& check, ShowEnd end = END_WITH_ESC);
 
 // The letterboxed viewport, in X pixels (top-left origin).
 struct Viewport {
@@ -124,5 +128,4 @@ struct ViewCamera {
 struct ScreenPoint {
   int x, y;  // X pixel, top-left origin
 };
-ScreenPoint project(const ViewCamera& camera, glm::vec3 scenePoint,
-                    const Viewport& viewport);
+ScreenPoint project(const ViewCamera& camera, glm::vec3 scenePoint, const Viewport& viewport);

@@ -181,8 +181,8 @@ TEST_F(Synctrack, HelpDocumentsTheCommandsAndUsageErrorsFail)
     EXPECT_EQ(r.status, 0);
     for (const char *word : {"compile", "dump", "eval", "hold", "linear", "smoothstep", "easein", "#"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
-    EXPECT_EQ(run("").status, 1);
-    EXPECT_EQ(run("compile onlyone").status, 1);
+    EXPECT_EQ(run("").status, 2);
+    EXPECT_EQ(run("compile onlyone").status, 2);
 }
 
 } // namespace

@@ -85,6 +85,28 @@ TEST_F(Preview, StartsAtATime) {
   EXPECT_EQ(0, player->stopWithEsc());
 }
 
+// Like capture, a start past the end of the music (8 s) is a usage error,
+// and so is a window larger than the screen (640x400 here).
+TEST_F(Preview, RefusesAStartPastTheEndAndAWindowLargerThanTheScreen) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--time", "9", "--size", "640x360"},
+            "preview: nothing to play from --time 9: it is past the end of the music\n"},
+           {{"--row=1000", "--size=640x360"},
+            "preview: nothing to play from --row 1000: it is past the end of the music\n"},
+           {{"--size", "641x360"},
+            "preview: --size 641x360 is larger than the screen (640x400)\n"}}) {
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Finished f = runToEnd(args, 60, screen.display());
+    EXPECT_EQ(2, f.status) << c.args[0];
+    EXPECT_EQ(c.says + "Try 'preview --help' for more information.\n", f.err) << c.args[0];
+  }
+}
+
 TEST_F(Preview, SeeksByBeatsAndBarsAndHomeRestarts) {
   start({"--row", "0", "--paused"});
   ASSERT_TRUE(shows(dark));
@@ -124,7 +146,11 @@ TEST_F(Preview, ReloadsShadersAndKeepsTheLastGoodOne) {
   ASSERT_TRUE(shows([](const Screenshot& s) { return s.at(kProbeX, kProbeY) == Rgb{255, 0, 0}; }));
 
   rewrite("spiral.glsl", vertex + "void main() { gl_FragColor = vec4(0, 1, 0, 1); }\n");
-  EXPECT_TRUE(shows([](const Screenshot& s) { return s.at(kProbeX, kProbeY) == Rgb{0, 255, 0}; }, 5));
+  EXPECT_TRUE(shows(
+      [](const Screenshot& s) {
+        return s.at(kProbeX, kProbeY) == Rgb{0, 255, 0};
+      },
+      5));
 
   rewrite("spiral.glsl", vertex + "void main() { gl_FragColor = oops; }\n");
   // The error is drawn as white text on a dark band at the top left.
@@ -139,7 +165,11 @@ TEST_F(Preview, ReloadsShadersAndKeepsTheLastGoodOne) {
   EXPECT_EQ((Rgb{0, 255, 0}), shot.at(kProbeX, kProbeY));
 
   rewrite("spiral.glsl", vertex + "void main() { gl_FragColor = vec4(0, 0, 1, 1); }\n");
-  EXPECT_TRUE(shows([](const Screenshot& s) { return s.at(kProbeX, kProbeY) == Rgb{0, 0, 255}; }, 5));
+  EXPECT_TRUE(shows(
+      [](const Screenshot& s) {
+        return s.at(kProbeX, kProbeY) == Rgb{0, 0, 255};
+      },
+      5));
   EXPECT_FALSE(errorShown(screen.grab()));
   EXPECT_EQ(0, player->stopWithEsc());
 }
@@ -184,13 +214,15 @@ TEST_F(Preview, HoldsAtTheEndOfTheMusicAndSpacePlaysAgain) {
 TEST_F(Preview, ResizedWindowIsLetterboxed) {
   start({"--row", "120", "--paused"});
   ASSERT_TRUE(shows(white));
-  std::string command = "DISPLAY=" + screen.display() +
-                        " xdotool search --name '^preview$' windowsize 640 400";
+  std::string command =
+      "DISPLAY=" + screen.display() + " xdotool search --name '^preview$' windowsize 640 400";
   ASSERT_EQ(0, std::system(command.c_str()));
-  EXPECT_TRUE(shows([](const Screenshot& s) {
-    return s.at(320, 19) == Rgb{0, 0, 0} && s.at(320, 20) == kWhite &&
-           s.at(320, 200) == kWhite && s.at(320, 380) == Rgb{0, 0, 0};
-  }, 5));
+  EXPECT_TRUE(shows(
+      [](const Screenshot& s) {
+        return s.at(320, 19) == Rgb{0, 0, 0} && s.at(320, 20) == kWhite &&
+               s.at(320, 200) == kWhite && s.at(320, 380) == Rgb{0, 0, 0};
+      },
+      5));
   EXPECT_EQ(0, player->stopWithEsc());
 }
 

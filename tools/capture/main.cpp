@@ -1,8 +1,11 @@
 // main.cpp - capture: renders the show offline, frame-exact, into an MP4
 // file with its sound track, or into PNG stills of chosen rows.
 // Run "capture --help" for the options. Needs no display.
+#include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,17 +37,20 @@ const char kUsage[] =
     "the same frames. The video is H.264 with the sound track in AAC, in MP4,\n"
     "encoded by ffmpeg from frames streamed to it. No display is needed.\n"
     "\n"
-    "  --size WxH        picture size, even numbers (default 1920x1080)\n"
-    "  --fps N           frames per second (default 60)\n"
+    "  --size WxH        picture size, each side 2 to 16384, even for a video\n"
+    "                    (default 1920x1080)\n"
+    "  --fps N           frames per second, 1 to 1000 (default 60)\n"
     "  --from SECONDS    start that far into the show (default 0)\n"
     "  --length SECONDS  capture only that long (default: to the music's end)\n"
-    "  --output FILE     the video file (default show.mp4)\n"
+    "  --output FILE     the video file (default show.mp4); an earlier file of\n"
+    "                    that name stays until the new one is complete\n"
     "  --still ROWS DIR  instead of a video, write DIR/row-ROW.png for each of\n"
-    "                    the comma-separated rows (fractions allowed)\n"
-    "  --help            this text\n"
+    "                    the comma-separated rows (fractions allowed)\n" TOOL_USAGE_CONVENTION
     "\n"
     "Progress (frames done, speed, time left) goes to standard error; the path\n"
-    "of the finished file to standard output.\n";
+    "of the finished file to standard output. The folder of the video (or of\n"
+    "the stills) and the ffmpeg and ffprobe commands are checked before the\n"
+    "first frame is drawn.\n";
 
 struct Options {
   int width = 1920, height = 1080;
@@ -56,16 +62,21 @@ struct Options {
   std::string stillDir;
 };
 
+// Limits that keep every frame number and row well inside their types.
+const double kMaxSeconds = 86400.0;
+const double kMaxRow = kMaxSeconds * SHOW_BPM / 60.0 * 8.0;
+const int kMaxSide = 16384;
+
 [[noreturn]] void fail(const std::string& message) { toolFail("capture", message); }
 
-std::vector<double> parseRows(const char* text) {
+std::vector<double> parseRows(ToolArgs& args) {
   std::vector<double> rows;
-  std::string list = text;
+  std::string list = args.value();
   size_t start = 0;
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
     if (comma == std::string::npos) comma = list.size();
-    rows.push_back(toolNumber("capture", list.substr(start, comma - start).c_str(), "row"));
+    rows.push_back(args.numberIn(list.substr(start, comma - start), 0.0, kMaxRow));
     start = comma + 1;
   }
   return rows;
@@ -73,35 +84,87 @@ std::vector<double> parseRows(const char* text) {
 
 Options parseOptions(int argc, char** argv) {
   Options o;
-  ToolArgs args{"capture", argc, argv};
-  for (args.at = 1; args.at < argc; ++args.at) {
-    std::string a = argv[args.at];
-    if (a == "--help" || a == "-h") {
-      fputs(kUsage, stdout);
-      exit(0);
-    } else if (a == "--size") {
-      args.size(&o.width, &o.height, 2, 16384);
-    } else if (a == "--fps") {
-      double fps = args.number("frame rate");
-      if (fps < 1 || fps > 1000 || fps != std::floor(fps)) fail("the frame rate must be a whole number from 1 to 1000");
-      o.fps = (int)fps;
-    } else if (a == "--from") {
-      o.from = args.number("start time");
-    } else if (a == "--length") {
-      o.length = args.number("length");
-    } else if (a == "--output") {
+  ToolArgs args("capture", argc, argv, kUsage);
+  while (args.next()) {
+    if (args.is("--size")) {
+      args.size(&o.width, &o.height, 2, kMaxSide);
+    } else if (args.is("--fps")) {
+      o.fps = args.integer(1, 1000);
+    } else if (args.is("--from")) {
+      o.from = args.number(0.0, kMaxSeconds);
+    } else if (args.is("--length")) {
+      o.length = args.number(0.0, kMaxSeconds);
+    } else if (args.is("--output")) {
       o.output = args.value();
-    } else if (a == "--still") {
-      o.stillRows = parseRows(args.value());
+    } else if (args.is("--still")) {
+      o.stillRows = parseRows(args);
       o.stillDir = args.value();
     } else {
-      fail("unknown argument '" + a + "' (see --help)");
+      args.unknown();
     }
   }
+  if (o.stillRows.empty() && (o.width % 2 || o.height % 2))
+    args.usageError("a video needs a size even in both directions, not " + std::to_string(o.width) +
+                    "x" + std::to_string(o.height));
   // The engine moves into the program's own directory: fix paths first.
-  o.output = fs::absolute(o.output).string();
-  if (!o.stillDir.empty()) o.stillDir = fs::absolute(o.stillDir).string();
+  o.output = toolAbsolute(o.output);
+  if (!o.stillDir.empty()) o.stillDir = toolAbsolute(o.stillDir);
   return o;
+}
+
+// ---- what is checked before any frame is drawn -----------------------------
+
+bool onPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t colon = dirs.find(':', start);
+    if (colon == std::string::npos) colon = dirs.size();
+    std::string dir = colon > start ? dirs.substr(start, colon - start) : ".";
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    start = colon + 1;
+  }
+  return false;
+}
+
+void checkEncoder() {
+  for (const char* program : {"ffmpeg", "ffprobe"})
+    if (!onPath(program))
+      fail(std::string("cannot find ") + program + ": install the ffmpeg package");
+}
+
+// The video's folder must exist and take files; the video's own name must
+// not be a folder.
+void checkVideoOutput(const std::string& output) {
+  std::error_code error;
+  if (fs::is_directory(output, error)) toolFailOn("capture", "--output names a folder", output);
+  fs::path folder = fs::path(output).parent_path();
+  if (!fs::is_directory(folder, error)) toolFailOn("capture", "no such folder", folder);
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    toolFailOn("capture", std::string("cannot write in the folder (") + strerror(errno) + ")",
+               folder);
+}
+
+void makeStillFolder(const std::string& dir) {
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error) toolFailOn("capture", "cannot make the folder (" + error.message() + ")", dir);
+  if (!fs::is_directory(dir, error)) toolFailOn("capture", "not a folder", dir);
+  if (access(dir.c_str(), W_OK | X_OK) != 0)
+    toolFailOn("capture", std::string("cannot write in the folder (") + strerror(errno) + ")", dir);
+}
+
+// The off-screen picture must fit this OpenGL's limits.
+void checkSizeFitsGl(const Options& o) {
+  GLint texture = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  int most = std::min({(int)texture, (int)viewport[0], (int)viewport[1]});
+  if (o.width > most || o.height > most)
+    toolUsageError("capture", "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                                  " is more than this OpenGL draws (" + std::to_string(most) +
+                                  " a side)");
 }
 
 std::string minutes(double seconds) {
@@ -137,13 +200,11 @@ class Progress {
 };
 
 void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
-  std::error_code ignored;
-  fs::create_directories(o.stillDir, ignored);
   std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
   for (double row : o.stillRows) {
     char name[64];
     snprintf(name, sizeof name, "row-%.10g.png", row);
-    std::string path = o.stillDir + "/" + name;
+    std::string path = (fs::path(o.stillDir) / name).string();
     capture_draw(row, bgrx.data());
     for (size_t i = 0; i < (size_t)o.width * o.height; ++i) {
       rgb[3 * i] = bgrx[4 * i + 2];
@@ -166,11 +227,14 @@ void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
   long first = std::lround(o.from * o.fps);
   long end = (long)std::ceil(musicSeconds * o.fps - 1e-6);
   if (o.length >= 0) end = std::min(end, first + (long)std::ceil(o.length * o.fps - 1e-6));
-  if (end <= first) fail("nothing to capture: the music is " + minutes(musicSeconds) + " long");
+  if (end <= first)
+    toolUsageError("capture", "nothing to capture from " + minutes(o.from) +
+                                  (o.length >= 0 ? " for " + minutes(o.length) : "") +
+                                  ": the music is " + minutes(musicSeconds) + " long");
   long total = end - first;
 
-  VideoSettings settings = {o.output, o.width, o.height, o.fps, sound,
-                            (double)first / o.fps, (double)total / o.fps};
+  VideoSettings settings = {
+      o.output, o.width, o.height, o.fps, sound, (double)first / o.fps, (double)total / o.fps};
   VideoOut* video = video_open(settings, &error);
   if (!video) fail(error);
   Progress progress(total, o.fps);
@@ -187,9 +251,15 @@ void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
+  if (o.stillRows.empty()) {
+    checkEncoder();
+    checkVideoOutput(o.output);
+  } else {
+    makeStillFolder(o.stillDir);
+  }
   const char* why = "";
-  if (!capture_open(o.width, o.height, &why))
-    fail(std::string("no OpenGL context: ") + why);
+  if (!capture_open(o.width, o.height, &why)) fail(std::string("no OpenGL context: ") + why);
+  checkSizeFitsGl(o);
   std::vector<uint8_t> bgrx((size_t)o.width * o.height * CAPTURE_PIXEL_BYTES);
   if (!o.stillRows.empty())
     writeStills(o, bgrx);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 struct VideoOut {
@@ -38,7 +39,8 @@ pid_t spawn(const std::vector<std::string>& args, int* in, int* out, int* err) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
-    fprintf(stderr, "cannot run %s\n", argv[0]);
+    fprintf(stderr, "%s: cannot run %s: install the ffmpeg package\n",
+            program_invocation_short_name, argv[0]);
     _exit(127);
   }
   if (in) { close(inPipe[0]); *in = inPipe[1]; }
@@ -121,7 +123,8 @@ bool video_close(VideoOut* video, std::string* error) {
     unlink(video->partPath.c_str());
   } else if (rename(video->partPath.c_str(), video->path.c_str()) != 0) {
     ok = false;
-    *error = "cannot rename " + video->partPath + " to " + video->path;
+    *error = std::string("cannot write the video (") + strerror(errno) + "): " + video->path;
+    unlink(video->partPath.c_str());
   }
   delete video;
   return ok;

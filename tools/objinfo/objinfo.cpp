@@ -8,11 +8,13 @@
 // context and no display needed. A model that breaks a loader limit stops
 // objinfo with the same assertion that would stop the show. Values print
 // with %.9g, so floats read back exactly.
+// Run "objinfo --help" for the options and exit statuses.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +28,18 @@ using namespace KestrumSpace;
 
 namespace {
 
+const char kUsage[] =
+    "usage: objinfo [--dump] FILE.obj\n"
+    "\n"
+    "Loads an OBJ model with the show's loader and prints its group count and\n"
+    "one line per mesh: vertices, triangles, links, whether normals were\n"
+    "computed. A model that breaks a loader limit stops objinfo with the\n"
+    "assertion that would stop the show.\n"
+    "\n"
+    "  --dump            then every value of every mesh\n" TOOL_USAGE_CONVENTION;
+
+const char* const kProgram = "objinfo";
+
 // The file's bytes, mapped rather than copied into memory of our own: a
 // large model costs no copy, and its pages are mapped in one go.
 struct MappedFile {
@@ -33,21 +47,59 @@ struct MappedFile {
   size_t size;
 };
 
-MappedFile mapFile(const char* path) {
-  int fd = open(path, O_RDONLY);
-  if (fd < 0) toolFail("objinfo", std::string("Error opening file: ") + path);
+MappedFile mapFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) toolFailOn(kProgram, std::string("cannot open (") + strerror(errno) + ")", path);
   struct stat status;
-  if (fstat(fd, &status) != 0) toolFail("objinfo", std::string("Error reading file: ") + path);
-  if (status.st_size > 0x7fffffff)
-    toolFail("objinfo", std::string("Cannot read whole (2 GiB or more?): ") + path);
+  if (fstat(fd, &status) != 0)
+    toolFailOn(kProgram, std::string("cannot read (") + strerror(errno) + ")", path);
+  if (S_ISDIR(status.st_mode)) toolFailOn(kProgram, "is a directory", path);
+  if (status.st_size > 0x7fffffff) toolFailOn(kProgram, "too large (2 GiB or more)", path);
   MappedFile file = {nullptr, static_cast<size_t>(status.st_size)};
   if (file.size > 0) {
     void* map = mmap(nullptr, file.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (map == MAP_FAILED) toolFail("objinfo", std::string("Error reading file: ") + path);
+    if (map == MAP_FAILED)
+      toolFailOn(kProgram, std::string("cannot read (") + strerror(errno) + ")", path);
     file.bytes = static_cast<const unsigned char*>(map);
   }
   close(fd);
   return file;
+}
+
+// An OBJ model has at least one vertex ("v") or face ("f") line.
+bool looksLikeObj(const MappedFile& file) {
+  bool lineStart = true;
+  for (size_t i = 0; i < file.size; ++i) {
+    unsigned char c = file.bytes[i];
+    if (lineStart && (c == 'v' || c == 'f') && i + 1 < file.size &&
+        (file.bytes[i + 1] == ' ' || file.bytes[i + 1] == '\t'))
+      return true;
+    if (c == '\n')
+      lineStart = true;
+    else if (c != ' ' && c != '\t')
+      lineStart = false;
+  }
+  return false;
+}
+
+struct Options {
+  bool dump = false;
+  std::string path;
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  ToolArgs args(kProgram, argc, argv, kUsage);
+  while (args.next()) {
+    if (args.is("--dump"))
+      o.dump = true;
+    else if (args.isOperand() && o.path.empty())
+      o.path = args.word();
+    else
+      args.unknown();
+  }
+  if (o.path.empty()) args.usageError("no OBJ file given");
+  return o;
 }
 
 void printSummary(int index, const MeshGeometry& m) {
@@ -86,19 +138,17 @@ void printDump(int index, const MeshGeometry& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dump = argc == 3 && std::strcmp(argv[1], "--dump") == 0;
-  if (argc != 2 && !dump) {
-    std::fprintf(stderr, "usage: objinfo [--dump] FILE.obj\n");
-    return 2;
-  }
-  MappedFile file = mapFile(argv[argc - 1]);
+  Options o = parseOptions(argc, argv);
+  MappedFile file = mapFile(o.path);
+  if (!looksLikeObj(file)) toolFailOn(kProgram, "not an OBJ model (no v or f line)", o.path);
+
   GeometryListBuilder builder;
   int groups = loadModel(file.bytes, static_cast<int>(file.size), builder);
   const std::vector<MeshGeometry*>& meshes = builder.m_meshes;
 
   std::printf("%d groups\n", groups);
   for (size_t i = 0; i < meshes.size(); i++) printSummary(int(i), *meshes[i]);
-  if (dump)
+  if (o.dump)
     for (size_t i = 0; i < meshes.size(); i++) printDump(int(i), *meshes[i]);
 
   return 0;

@@ -9,13 +9,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
 #include "test3d/test3d.h"
+#include "shader_lines.h"
 #include "tool_args.h"
+#include "tool_screen.h"
 #include "track_reload.h"
 
 using namespace KestrumSpace;
@@ -30,9 +34,9 @@ const char kUsage[] =
     "\n"
     "  --row ROW       start at this row (8 rows a beat, 175 beats a minute)\n"
     "  --time SECONDS  start this far into the music\n"
-    "  --size WxH      window size (default 1280x720)\n"
-    "  --paused        start paused\n"
-    "  --help          this text\n"
+    "  --size WxH      window size, each side from 16, no larger than the\n"
+    "                  screen (default 1280x720)\n"
+    "  --paused        start paused\n" TOOL_USAGE_CONVENTION
     "\n"
     "Keys:\n"
     "  Space           pause / resume picture and music together\n"
@@ -54,10 +58,10 @@ const double kBarRows = 32.0;
 
 struct Player {
   bool paused = false;
-  bool atEnd = false;      // the music played to its end and holds there
-  double heldRow = 0.0;    // the row shown while paused
+  bool atEnd = false;    // the music played to its end and holds there
+  double heldRow = 0.0;  // the row shown while paused
   bool showStatus = true;
-  std::string errors;      // shaders and tracks that could not be taken
+  std::string errors;  // shaders and tracks that could not be taken
   // frames per second over the last second or so
   int framesCounted = 0;
   double fps = 0.0;
@@ -67,28 +71,34 @@ Player g_player;
 
 struct Options {
   double startRow = 0.0;
+  std::string startOption = "--row 0";  // as given, for the message
   int width = 1280, height = 720;
   bool paused = false;
 };
 
+// Limits that keep every row and sound position well inside their types.
+const double kMaxSeconds = 86400.0;
+const int kMaxSide = 16384;
+
 Options parseOptions(int argc, char** argv) {
   Options o;
-  ToolArgs args{"preview", argc, argv};
-  for (args.at = 1; args.at < argc; ++args.at) {
-    std::string a = argv[args.at];
-    if (a == "--help" || a == "-h") {
-      fputs(kUsage, stdout);
-      exit(0);
-    } else if (a == "--row") {
-      o.startRow = args.number("row");
-    } else if (a == "--time") {
-      o.startRow = args.number("time") * kRowsPerSecond;
-    } else if (a == "--size") {
-      args.size(&o.width, &o.height, 16, INT_MAX);
-    } else if (a == "--paused") {
+  ToolArgs args("preview", argc, argv, kUsage);
+  while (args.next()) {
+    if (args.is("--row")) {
+      std::string text = args.value();
+      o.startRow = args.numberIn(text, 0.0, kMaxSeconds * kRowsPerSecond);
+      o.startOption = "--row " + text;
+    } else if (args.is("--time")) {
+      std::string text = args.value();
+      o.startRow = args.numberIn(text, 0.0, kMaxSeconds) * kRowsPerSecond;
+      o.startOption = "--time " + text;
+    } else if (args.is("--size")) {
+      args.size(&o.width, &o.height, 16, kMaxSide);
+      toolCheckFitsScreen(args, "--size", o.width, o.height, "");
+    } else if (args.is("--paused")) {
       o.paused = true;
     } else {
-      args.fail("unknown argument '" + a + "' (see --help)");
+      args.unknown();
     }
   }
   return o;
@@ -109,15 +119,17 @@ double currentRow() {
   return row;
 }
 
-// Moves picture and music to `row`; a row past the music's end is refused.
-void seekTo(double row) {
+// Moves picture and music to `row`; a row past the music's end is refused
+// (false).
+bool seekTo(double row) {
   row = std::max(row, 0.0);
   double before = music()->getPositionRow();
   music()->setRow(row);
   double landed = music()->getPositionRow();
-  if (std::fabs(landed - row) > 1.0 && std::fabs(landed - before) < 1e-3) return;
+  if (std::fabs(landed - row) > 1.0 && std::fabs(landed - before) < 1e-3) return false;
   g_player.heldRow = row;
   g_player.atEnd = false;
+  return true;
 }
 
 void togglePause() {
@@ -154,12 +166,18 @@ void onSpecialKey(int key, int, int) {
 
 // ---- reloading ----------------------------------------------------------------
 
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void reloadChangedFiles() {
   auto now = std::chrono::steady_clock::now();
   if (now - g_player.lastReloadCheck < std::chrono::milliseconds(250)) return;
   g_player.lastReloadCheck = now;
-  g_player.errors = Kestrum::getInstance()->reloadShadersKeepingBroken() +
-                    tracks_reload_changed(music()->m_pSync->device);
+  g_player.errors =
+      shader_lines_in_file(Kestrum::getInstance()->reloadShadersKeepingBroken(), readWholeFile) +
+      tracks_reload_changed(music()->m_pSync->device);
 }
 
 // ---- the on-screen text ---------------------------------------------------------
@@ -232,7 +250,9 @@ void drawOverlay(double row) {
   char status[160];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s", row,
            row / kRowsPerSecond, row / kBeatRows, g_player.fps,
-           g_player.atEnd ? "  end" : g_player.paused ? "  paused" : "");
+           g_player.atEnd    ? "  end"
+           : g_player.paused ? "  paused"
+                             : "");
   drawText({status}, -1.0f + lineHeight * 1.5f, lineHeight);
 }
 
@@ -270,7 +290,9 @@ int main(int argc, char** argv) {
   init();
   tracks_watch(e->m_pBassSync->m_pSync->device);
   g_player.countStart = std::chrono::steady_clock::now();
-  seekTo(o.startRow);
+  if (!seekTo(o.startRow))
+    toolUsageError("preview",
+                   "nothing to play from " + o.startOption + ": it is past the end of the music");
   g_player.paused = o.paused;
   e->startPlaying();
   e->close();  // only if the GLUT loop ever returned

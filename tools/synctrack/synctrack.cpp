@@ -24,13 +24,14 @@
 #include "sync/data.h"
 #include "sync/device.h"
 #include "sync/track.h"
+#include "tool_args.h"
 
 static const char usage_text[] =
     "usage:\n"
     "  synctrack compile IN.txt OUT.track   text to track file\n"
     "  synctrack dump FILE.track            track file to text, on standard output\n"
     "  synctrack eval FILE.track ROW...     the track's value at each ROW, one per line\n"
-    "  synctrack --help                     this text\n"
+    TOOL_USAGE_CONVENTION
     "\n"
     "Text format: one key per line, three fields separated by blanks:\n"
     "  ROW VALUE INTERPOLATION\n"
@@ -68,6 +69,13 @@ static void fail(const char *format, ...)
     std::fputc('\n', stderr);
     va_end(args);
     std::exit(1);
+}
+
+/* "cannot read (REASON): ABSOLUTE-PATH", the reason taken from errno. */
+[[noreturn]] static void fail_reading(const char *path)
+{
+    const char *reason = std::strerror(errno);
+    fail("cannot read (%s): %s", reason, toolAbsolute(path).c_str());
 }
 
 /* ---- parsing the text format ---- */
@@ -141,7 +149,7 @@ static std::vector<text_key> read_text_keys(const char *path)
 {
     FILE *in = std::fopen(path, "r");
     if (!in)
-        fail("cannot read %s: %s", path, std::strerror(errno));
+        fail_reading(path);
 
     std::vector<text_key> keys;
     std::string line;
@@ -175,7 +183,7 @@ static std::vector<text_key> read_text_keys(const char *path)
         keys.push_back(key);
     }
     if (std::ferror(in))
-        fail("cannot read %s: %s", path, std::strerror(errno));
+        fail_reading(path);
     std::fclose(in);
     return keys;
 }
@@ -248,7 +256,7 @@ static track_file read_track_file(const char *path)
 {
     FILE *f = std::fopen(path, "rb");
     if (!f)
-        fail("cannot read %s: %s", path, std::strerror(errno));
+        fail_reading(path);
 
     track_file tf;
     tf.data = {nullptr, 0};
@@ -318,22 +326,39 @@ static int eval(const char *path, int count, char **rows)
     return 0;
 }
 
+/* A word such as -3 or -inf is a row, not an option. */
+static bool is_number(const std::string &word)
+{
+    char *end;
+    std::strtod(word.c_str(), &end);
+    return end != word.c_str() && !*end;
+}
+
 int main(int argc, char **argv)
 {
-    std::string command = argc > 1 ? argv[1] : "";
-    if (command == "--help" || command == "-h") {
-        std::fputs(usage_text, stdout);
+    ToolArgs args("synctrack", argc, argv, usage_text);
+    std::vector<std::string> words;
+    while (args.next()) {
+        if (!args.isOperand() && !is_number(args.word()))
+            args.unknown();
+        words.push_back(args.word());
+    }
+    std::vector<char *> operands;
+    for (std::string &word : words)
+        operands.push_back(&word[0]);
+    size_t count = operands.size();
+    std::string command = count ? operands[0] : "";
+    if (command == "compile" && count == 3) {
+        write_file_atomically(operands[2], encode_track(read_text_keys(operands[1])));
         return 0;
     }
-    if (command == "compile" && argc == 4) {
-        write_file_atomically(argv[3], encode_track(read_text_keys(argv[2])));
-        return 0;
-    }
-    if (command == "dump" && argc == 3)
-        return dump(argv[2]);
-    if (command == "eval" && argc >= 4)
-        return eval(argv[2], argc - 3, argv + 3);
+    if (command == "dump" && count == 2)
+        return dump(operands[1]);
+    if (command == "eval" && count >= 3)
+        return eval(operands[1], (int)count - 2, operands.data() + 2);
 
-    std::fputs(usage_text, stderr);
-    return 1;
+    if (command != "compile" && command != "dump" && command != "eval")
+        args.usageError(command.empty() ? "no command (compile, dump or eval)"
+                                        : "unknown command '" + command + "'");
+    args.usageError("wrong number of arguments for " + command);
 }
