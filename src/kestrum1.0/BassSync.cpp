@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "platform/audio.h"
 #include "sync/device.h"
 #include "sync/track.h"
@@ -34,7 +35,7 @@ void BassTimer::pause() { audio_channel_pause(m_stream); }
 void BassTimer::play() { audio_channel_play(m_stream, 0); }
 
 void BassTimer::setRow(float row) {
-  float seconds = (float)((double)row / m_rowsPerSecond);
+  float seconds = secondsAtRow(row, m_rowsPerSecond);
   int64_t bytes = audio_channel_seconds_to_bytes(m_stream, seconds);
   audio_channel_set_position(m_stream, bytes);
 }
@@ -54,7 +55,7 @@ void BassSync::init(std::string trackFile, float bpm) {
   uint32_t stream = audio_stream_create_file(path, AUDIO_STREAM_PRESCAN);
   if (!stream) Kestrum::Error("Failed to open %s\n", path);
 
-  m_pTimer = new BassTimer(stream, (double)bpm / 60.0 * 8.0);
+  m_pTimer = new BassTimer(stream, rowsPerSecond(bpm));
 
   char prefix[kPathSize];
   formatDataPath(prefix, "sync");
@@ -85,10 +86,7 @@ double BassSync::getRow() {
 double BassSync::getPositionRow() {
   int64_t bytes = audio_channel_get_position(m_pTimer->m_stream);
   double seconds = audio_channel_bytes_to_seconds(m_pTimer->m_stream, bytes);
-  // Both roundings to float belong to the result: rows are the float values
-  // the tracks were authored against.
-  float row = (float)((double)(float)seconds * m_pTimer->m_rowsPerSecond);
-  return (double)row;
+  return rowAtSeconds(seconds, m_pTimer->m_rowsPerSecond);
 }
 
 void BassSync::setRow(double row) { m_pTimer->setRow((float)row); }

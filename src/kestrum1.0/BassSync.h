@@ -13,9 +13,8 @@
 //     music->close();
 //     delete music;
 //
-// A row is 1/8 of a beat. getRow rounds the position in seconds to float and
-// the row to float again, so rows are exactly the float values the show was
-// authored against. getValue finds a track once by name (the names must
+// A row is 1/8 of a beat; getRow turns the position into a row by the rule
+// of Rows.h (rowAtSeconds). getValue finds a track once by name (the names must
 // outlive the driver: the cache keeps the caller's pointer, not a copy) and
 // then only evaluates it. Every set-up failure is fatal through
 // Kestrum::Error.
@@ -37,7 +36,7 @@ namespace KestrumSpace {
 class BassTimer : public Sync::Timer {
  public:
   uint32_t m_stream;
-  double m_rowsPerSecond;  // beats per minute / 60 * 8
+  double m_rowsPerSecond;  // rowsPerSecond(beats per minute), Rows.h
 
   BassTimer(uint32_t stream, double rowsPerSecond);
   void pause() override;

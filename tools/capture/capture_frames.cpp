@@ -9,6 +9,7 @@
 
 #include "kestrum1.0/Fbo.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "platform/gl_offscreen.h"
 #include "test3d/test3d.h"
 
@@ -41,8 +42,7 @@ bool capture_open(int width, int height, const char** why) {
 }
 
 double capture_row_of_frame(long n, double fps) {
-  double rowsPerSecond = (double)SHOW_BPM / 60.0 * 8.0;
-  return (double)(float)((double)n / fps * rowsPerSecond);
+  return rowAtSeconds((double)n / fps, rowsPerSecond(SHOW_BPM));
 }
 
 void capture_draw(double row, uint8_t* bgrx) {

@@ -14,6 +14,7 @@
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "test3d/test3d.h"
 #include "tool_args.h"
 #include "track_reload.h"
@@ -48,9 +49,9 @@ const char kUsage[] =
     "and the error stays on screen until the file changes again. At the end of\n"
     "the music the picture holds on the last row; Space plays it again.\n";
 
-const double kRowsPerSecond = (double)SHOW_BPM / 60.0 * 8.0;
-const double kBeatRows = 8.0;
-const double kBarRows = 32.0;
+const double kRowsPerSecond = rowsPerSecond(SHOW_BPM);
+const double kBeatRows = ROWS_PER_BEAT;
+const double kBarRows = 4 * ROWS_PER_BEAT;
 
 struct Player {
   bool paused = false;
@@ -82,7 +83,7 @@ Options parseOptions(int argc, char** argv) {
     } else if (a == "--row") {
       o.startRow = args.number("row");
     } else if (a == "--time") {
-      o.startRow = args.number("time") * kRowsPerSecond;
+      o.startRow = rowAtSeconds(args.number("time"), kRowsPerSecond);
     } else if (a == "--size") {
       args.size(&o.width, &o.height, 16, INT_MAX);
     } else if (a == "--paused") {
@@ -231,7 +232,7 @@ void drawOverlay(double row) {
   if (!g_player.showStatus) return;
   char status[160];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s", row,
-           row / kRowsPerSecond, row / kBeatRows, g_player.fps,
+           secondsAtRow(row, kRowsPerSecond), row / kBeatRows, g_player.fps,
            g_player.atEnd ? "  end" : g_player.paused ? "  paused" : "");
   drawText({status}, -1.0f + lineHeight * 1.5f, lineHeight);
 }
