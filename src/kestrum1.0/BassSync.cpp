@@ -16,15 +16,15 @@ namespace KestrumSpace {
 
 namespace {
 
-const char* const kDataPath = "../data/";
-const int kPathSize = 128;
+const size_t kPathSize = 128;
 
-// "../data/" + `name` into `out`; a name that does not fit is fatal.
-void formatDataPath(char (&out)[kPathSize], const char* name) {
-  int length = std::snprintf(out, kPathSize, "%s%s", kDataPath, name);
-  if (length < 0 || length >= kPathSize)
-    Kestrum::Error("Data path too long (more than %d characters): %s%s\n", kPathSize - 1,
-                   kDataPath, name);
+// dataPath(name), which must fit the driver's 128-byte path buffers.
+std::string boundedDataPath(const char* name) {
+  std::string path = dataPath(name);
+  if (path.size() >= kPathSize)
+    Kestrum::Error("Data path too long (more than %zu characters): %s\n", kPathSize - 1,
+                   path.c_str());
+  return path;
 }
 
 }  // namespace
@@ -48,20 +48,16 @@ BassSync::BassSync()
     : m_pTimer(nullptr), m_pSync(nullptr), m_paused(false), m_heldRow(0.0), m_atEnd(false) {}
 
 void BassSync::init(std::string trackFile, float bpm) {
-  if (!audio_init(AUDIO_DEVICE_DEFAULT, 44100))
-    Kestrum::Error("Failed to initialize BASS\n\n");
+  if (!audio_init(AUDIO_DEVICE_DEFAULT, 44100)) Kestrum::Error("Failed to initialize BASS\n\n");
 
-  char path[kPathSize];
-  formatDataPath(path, trackFile.c_str());
-  uint32_t stream = audio_stream_create_file(path, AUDIO_STREAM_PRESCAN);
-  if (!stream) Kestrum::Error("Failed to open %s\n", path);
+  std::string path = boundedDataPath(trackFile.c_str());
+  uint32_t stream = audio_stream_create_file(path.c_str(), AUDIO_STREAM_PRESCAN);
+  if (!stream) Kestrum::Error("Failed to open %s\n", path.c_str());
 
   m_pTimer = new BassTimer(stream, rowsPerSecond(bpm));
 
-  char prefix[kPathSize];
-  formatDataPath(prefix, "sync");
   SyncHandle* sync = new SyncHandle();
-  sync->device = sync_create_device(prefix);
+  sync->device = sync_create_device(boundedDataPath("sync").c_str());
   if (!sync->device) {
     delete sync;
     Kestrum::Error("Failed to create sync device\n");

@@ -191,10 +191,7 @@ void drawOverlay(double row) {
   glUseProgramObjectARB(0);
   e->setDepthMode(DEPTH_OFF);
   glDisable(GL_TEXTURE_2D);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  resetMatrices(GL_MODELVIEW);
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   float lineHeight = 2.0f * 16.0f / std::max(viewport[3], 1);  // 16 pixels
