@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine_reset.h"
 #include "gl_test.h"
 #include "kestrum1.0/Kestrum.h"
 #include "platform/resource_dir.h"
@@ -146,7 +147,7 @@ TEST(KestrumTime, GetMsIsTheWallClockInMilliseconds) {
 }
 
 TEST(KestrumInstance, IsMadeOnFirstUseAndKeptWithQuitClear) {
-  Kestrum::m_pInstance = nullptr;
+  resetEngine();
   Kestrum* e = Kestrum::getInstance();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(Kestrum::getInstance(), e);

@@ -19,7 +19,7 @@
 #include "kestrum1.0/Kestrum.h"
 #include "resources_test.h"
 #include "sync/device.h"
-#include "sync/track_file.h"
+#include "track_files.h"
 
 using namespace KestrumSpace;
 
@@ -63,10 +63,7 @@ class CameraTest : public ResourcesGlTest {
 
   // One key at row 0 holding value: the track reads value everywhere.
   void setTrack(const std::string& name, float value) {
-    const sync_key key = {0, value, SYNC_HOLD};
-    std::string bytes(sync_track_file_size(1), '\0');
-    sync_encode_keys(&key, 1, (unsigned char*)&bytes[0]);
-    writeData("sync_" + name + ".track", bytes);
+    writeData("sync_" + name + ".track", trackFileBytes({{0, value, SYNC_HOLD}}));
   }
   void setTracks(const std::map<std::string, float>& values) {
     for (const auto& track : values) setTrack(track.first, track.second);

@@ -15,20 +15,13 @@
 #include "platform/audio.h"
 #include "sound_files.h"
 #include "sync/device.h"
-#include "sync/track_file.h"
+#include "track_files.h"
 
 using namespace KestrumSpace;
 
 namespace {
 
 const float kBpm = 175.0f;
-
-// The bytes of a track file holding keys.
-std::string trackFile(std::vector<sync_key> keys) {
-  std::string bytes(sync_track_file_size((int32_t)keys.size()), '\0');
-  sync_encode_keys(keys.data(), (int32_t)keys.size(), (unsigned char*)&bytes[0]);
-  return bytes;
-}
 
 // Each test runs in <tmp>/bin, so that "../data/" is <tmp>/data.
 class MusicDriver : public testing::Test {
@@ -212,7 +205,8 @@ void* countingOpen(const char* path, const char* mode) {
 
 // One file lookup per distinct name, whatever pointer carries the name.
 TEST_F(MusicDriver, GetValueLooksEachNameUpOnce) {
-  writeData("sync_Camera:fov.track", trackFile({{0, 0.0f, SYNC_LINEAR}, {3, 1.0f, SYNC_HOLD}}));
+  writeData("sync_Camera:fov.track",
+            trackFileBytes({{0, 0.0f, SYNC_LINEAR}, {3, 1.0f, SYNC_HOLD}}));
   music->init("half.mp3", kBpm);
   sync_io_cb io = sync_default_io;
   io.open = countingOpen;
@@ -228,7 +222,7 @@ TEST_F(MusicDriver, GetValueLooksEachNameUpOnce) {
 
   // A missing file reads 0.0 and is not looked for again.
   EXPECT_EQ(music->getValue("nothing", 5.0), 0.0f);
-  writeData("sync_nothing.track", trackFile({{0, 7.0f, SYNC_HOLD}}));
+  writeData("sync_nothing.track", trackFileBytes({{0, 7.0f, SYNC_HOLD}}));
   EXPECT_EQ(music->getValue("nothing", 5.0), 0.0f);
   EXPECT_EQ(g_opens, 2);
   EXPECT_EQ(music->m_trackCache.size(), 2u);

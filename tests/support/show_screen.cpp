@@ -21,7 +21,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
-#include "sync/track_file.h"
+#include "track_files.h"
 
 namespace fs = std::filesystem;
 
@@ -115,10 +115,8 @@ void ShowTree::setTrack(const std::string& name, float value) { setTrackKeys(nam
 void ShowTree::setTrackKeys(const std::string& name, const std::vector<Key>& keys) {
   std::vector<sync_key> held;
   for (const Key& key : keys) held.push_back({key.row, key.value, SYNC_HOLD});
-  std::vector<unsigned char> bytes(sync_track_file_size((int32_t)held.size()));
-  sync_encode_keys(held.data(), (int32_t)held.size(), bytes.data());
   std::ofstream out(m_root + "/data/sync_" + name + ".track", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+  out << trackFileBytes(held);
 }
 
 std::string ShowTree::addProgram(const std::string& path) {
