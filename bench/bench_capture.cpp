@@ -25,6 +25,7 @@
 
 #include "capture_frames.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 #include "test3d/test3d.h"
 #include "video_out.h"
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
 
   auto start = Clock::now();
   for (double row : rows) {
-    Kestrum::getInstance()->m_frameCallback(row);
+    Kestrum::getInstance()->frame(row);
     glFinish();
   }
   double show = secondsSince(start);
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
 
   std::string video = std::filesystem::temp_directory_path() /
                       ("bench_capture." + std::to_string(getpid()) + ".mp4");
-  std::string sound = std::filesystem::absolute(std::string("../data/") + SHOW_SOUND_TRACK);
+  std::string sound = KestrumSpace::dataDirectory() + SHOW_SOUND_TRACK;
   VideoSettings settings = {video, kWidth, kHeight, kFps, sound,
                             (double)kFirstFrame / kFps, (double)frames / kFps};
   std::string error;

@@ -11,11 +11,7 @@
 namespace KestrumSpace {
 
 Datafile::Datafile(std::string name)
-    : m_data(nullptr),
-      m_size(0),
-      m_file(nullptr),
-      m_path("../data/" + name),
-      m_lastModified(0) {
+    : m_data(nullptr), m_size(0), m_file(nullptr), m_path(dataPath(name)), m_lastModified(0) {
   readWhole();
   m_lastModified = fileChanged();
   Kestrum::Log("Loaded %s, %i bytes\n", name.c_str(), m_size);
@@ -28,15 +24,13 @@ int Datafile::fileLength() {
   long length = ftell(m_file);
   fseek(m_file, 0, SEEK_SET);
   // The size is kept in 32 bits; refuse rather than wrap.
-  if (length > INT_MAX)
-    Kestrum::Error("File too large (2 GiB or more): %s\n", m_path.c_str());
+  if (length > INT_MAX) Kestrum::Error("File too large (2 GiB or more): %s\n", m_path.c_str());
   return length < 0 ? 0 : (int)length;
 }
 
 time_t Datafile::fileChanged() {
   struct stat status;
-  if (stat(m_path.c_str(), &status) != 0)
-    Kestrum::Error("stat() failed for %s", m_path.c_str());
+  if (stat(m_path.c_str(), &status) != 0) Kestrum::Error("stat() failed for %s", m_path.c_str());
   return status.st_mtime;
 }
 

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Texture.h"
 
 namespace KestrumSpace {

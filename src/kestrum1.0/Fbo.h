@@ -21,13 +21,13 @@
 
 #include <glm/vec2.hpp>
 
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 
 namespace KestrumSpace {
 
 enum TextureSampling : unsigned {
-  SAMPLING_LINEAR = 1,   // GL_LINEAR both ways
-  SAMPLING_NEAREST = 2   // GL_NEAREST both ways
+  SAMPLING_LINEAR = 1,  // GL_LINEAR both ways
+  SAMPLING_NEAREST = 2  // GL_NEAREST both ways
 };
 
 class Fbo {
@@ -37,13 +37,12 @@ class Fbo {
   // floating-point internalFormat). A sampling value outside the enumeration
   // is logged and leaves GL's default filters, which expect mipmaps: such a
   // target samples as incomplete.
-  Fbo(int width, int height, unsigned internalFormat, unsigned format,
-      unsigned type, TextureSampling sampling);
+  Fbo(int width, int height, unsigned internalFormat, unsigned format, unsigned type,
+      TextureSampling sampling);
 
   void bind();
   void unBind();
-  void overlay(BlendMode mode, float alpha, glm::vec2 halfSize,
-               glm::vec2 center);
+  void overlay(BlendMode mode, float alpha, glm::vec2 halfSize, glm::vec2 center);
 
   unsigned m_fbo;
   unsigned m_colorTexture;  // colour attachment 0

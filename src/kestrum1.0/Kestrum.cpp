@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "always_assert.h"
@@ -35,7 +34,8 @@ Kestrum::Kestrum()
       m_width(0),
       m_height(0),
       m_quit(false),
-      m_pCurrentFbo(nullptr) {}
+      m_pCurrentFbo(nullptr),
+      m_endOfMusic(END_OF_MUSIC_QUIT) {}
 
 Kestrum* Kestrum::getInstance() {
   if (!m_pInstance) m_pInstance = new Kestrum();
@@ -120,8 +120,8 @@ void Kestrum::init(int argc, char** argv, void (*frameFunction)(double)) {
 
 // ---- other ways to start, for the authoring tools --------------------------
 
-void Kestrum::initWindowed(int argc, char** argv, void (*frameFunction)(double),
-                           int width, int height, const char* title) {
+void Kestrum::initWindowed(int argc, char** argv, void (*frameFunction)(double), int width,
+                           int height, const char* title) {
   enterResourcesDirectory();
   m_frameCallback = frameFunction;
   initGlut(argc, argv);
@@ -156,18 +156,24 @@ void Kestrum::close() {
 
 // ---- frame loop ------------------------------------------------------------
 
+void Kestrum::frame(double row) {
+  m_frameCallback(row);
+  glFlush();
+}
+
 // A quit request is honoured before anything is drawn: after Esc no further
 // frame appears; when the music ends, the frame that noticed it was shown.
-void kestrumGlutMainLoopCallback() {
-  Kestrum* e = Kestrum::getInstance();
-  if (e->m_quit) e->close();
-  double row = e->m_pBassSync->getRow();
-  e->m_frameCallback(row);
-  glFlush();
+void Kestrum::displayFrame() {
+  if (m_quit) close();
+  double row =
+      m_endOfMusic == END_OF_MUSIC_HOLD ? m_pBassSync->getHoldingRow() : m_pBassSync->getRow();
+  frame(row);
   glutSwapBuffers();
   glutPostRedisplay();  // with the swap interval of 1 this paces the loop
-  e->m_pBassSync->update();
+  m_pBassSync->update();
 }
+
+void kestrumGlutMainLoopCallback() { Kestrum::getInstance()->displayFrame(); }
 
 void kestrumGlutResizeCallback(int width, int height) {
   Kestrum::getInstance()->setResolution(width, height);
@@ -182,24 +188,16 @@ void kestrumGlutKeyboardCallback(unsigned char key, int x, int y) {
 // ---- reporting -------------------------------------------------------------
 
 void Kestrum::Error(const char* format, ...) {
-  char message[8000];
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof message, format, args);
-  va_end(args);
-  fputs(message, stdout);
-  exit(1);
+  kestrumErrorV(format, args);
 }
 
 void Kestrum::Log(const char* format, ...) { (void)format; }
 
-long Kestrum::getMs() {
-  timeval now;
-  gettimeofday(&now, nullptr);
-  return now.tv_sec * 1000L + now.tv_usec / 1000;
-}
+long Kestrum::getMs() { return kestrumGetMs(); }
 
-void Kestrum::checkGLErrors(const char* where) { (void)where; }
+void Kestrum::checkGLErrors(const char* where) { kestrumCheckGLErrors(where); }
 
 // 16:9 letterbox, in single precision as the picture was tuned with it:
 // 1440x900 gets y = 44, not 45.
@@ -214,8 +212,7 @@ void Kestrum::setResolution(int width, int height) {
     glViewport((int)(((float)width - vw) * 0.5f), 0, (int)vw, height);
   } else {
     float vh = (float)height * ratio;
-    glViewport(0, (int)((double)height * (1.0 - (double)ratio) * 0.5), width,
-               (int)vh);
+    glViewport(0, (int)((double)height * (1.0 - (double)ratio) * 0.5), width, (int)vh);
   }
 }
 
@@ -225,21 +222,33 @@ void Kestrum::setBlendMode(BlendMode mode) {
   if (mode == m_blendMode) return;
   m_blendMode = mode;
   switch (mode) {
-    case BLEND_OFF: glDisable(GL_BLEND); return;
-    case BLEND_ADD: glEnable(GL_BLEND); glBlendFunc(GL_ONE, GL_ONE); return;
+    case BLEND_OFF:
+      glDisable(GL_BLEND);
+      return;
+    case BLEND_ADD:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      return;
     case BLEND_INVERT_MULTIPLY:
-      glEnable(GL_BLEND); glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR); return;
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+      return;
     case BLEND_ALPHA:
-      glEnable(GL_BLEND); glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       return;
     case BLEND_EXCLUSION:
       glEnable(GL_BLEND);
       glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
       return;
     case BLEND_MULTIPLY:
-      glEnable(GL_BLEND); glBlendFunc(GL_ZERO, GL_SRC_COLOR); return;
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+      return;
     case BLEND_ALPHA_ADD:
-      glEnable(GL_BLEND); glBlendFunc(GL_SRC_ALPHA, GL_ONE); return;
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      return;
   }
 }
 
@@ -247,12 +256,18 @@ void Kestrum::setDepthMode(DepthMode mode) {
   if (mode == m_depthMode) return;
   m_depthMode = mode;
   switch (mode) {
-    case DEPTH_OFF: glDisable(GL_DEPTH_TEST); return;
+    case DEPTH_OFF:
+      glDisable(GL_DEPTH_TEST);
+      return;
     case DEPTH_READ:
-      glEnable(GL_DEPTH_TEST); glDepthFunc(GL_LEQUAL); glDepthMask(GL_FALSE);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
       return;
     case DEPTH_READ_WRITE:
-      glEnable(GL_DEPTH_TEST); glDepthFunc(GL_LEQUAL); glDepthMask(GL_TRUE);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_TRUE);
       return;
   }
 }
@@ -261,27 +276,27 @@ void Kestrum::setCullMode(CullMode mode) {
   if (mode == m_cullMode) return;
   m_cullMode = mode;
   switch (mode) {
-    case CULL_OFF: glDisable(GL_CULL_FACE); return;
-    case CULL_FRONT: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); return;
-    case CULL_BACK: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); return;
+    case CULL_OFF:
+      glDisable(GL_CULL_FACE);
+      return;
+    case CULL_FRONT:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+      return;
+    case CULL_BACK:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      return;
   }
 }
 
 // ---- immediate drawing -----------------------------------------------------
 
-// Leaves both matrices identity with the projection matrix current.
-static void resetMatrices() {
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-}
-
 void Kestrum::clear(float r, float g, float b) {
   glClearColor(r, g, b, 0.0f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  resetMatrices();
+  resetMatrices(GL_PROJECTION);
   setBlendMode(BLEND_OFF);
   setCullMode(CULL_BACK);
   setDepthMode(DEPTH_READ_WRITE);
@@ -291,21 +306,24 @@ void Kestrum::clear(float r, float g, float b) {
 }
 
 void Kestrum::quad2D(BlendMode mode) {
-  resetMatrices();
+  resetMatrices(GL_PROJECTION);
   setDepthMode(DEPTH_OFF);
   setBlendMode(mode);
   setCullMode(CULL_OFF);
   glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f); glVertex2f(-1.0f, -1.0f);
-  glTexCoord2f(1.0f, 0.0f); glVertex2f(1.0f, -1.0f);
-  glTexCoord2f(1.0f, 1.0f); glVertex2f(1.0f, 1.0f);
-  glTexCoord2f(0.0f, 1.0f); glVertex2f(-1.0f, 1.0f);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex2f(-1.0f, -1.0f);
+  glTexCoord2f(1.0f, 0.0f);
+  glVertex2f(1.0f, -1.0f);
+  glTexCoord2f(1.0f, 1.0f);
+  glVertex2f(1.0f, 1.0f);
+  glTexCoord2f(0.0f, 1.0f);
+  glVertex2f(-1.0f, 1.0f);
   glEnd();
 }
 
-void Kestrum::drawElements(unsigned primitive, float* vertices, float* normals,
-                           float* texCoords, float* colors, unsigned* indices,
-                           unsigned count) {
+void Kestrum::drawElements(unsigned primitive, float* vertices, float* normals, float* texCoords,
+                           float* colors, unsigned* indices, unsigned count) {
   ALWAYS_ASSERT(vertices != NULL);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, 0, vertices);
@@ -335,10 +353,7 @@ void Kestrum::drawElements(unsigned primitive, float* vertices, float* normals,
 // The raster colour is latched by glRasterPos, so the colour is set first:
 // the text comes out white whatever colour was current before.
 void glutRenderBitmapString(float x, float y, char* text) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  resetMatrices(GL_MODELVIEW);
   glDisable(GL_TEXTURE_2D);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glRasterPos2f(x, y);

@@ -16,17 +16,22 @@
 //
 // From then on frame(row) is called once per displayed frame with the music
 // position in rows. Esc or the end of the music ends the process with
-// status 0 at the start of the next frame.
+// status 0 at the start of the next frame; a player that sets m_endOfMusic
+// to END_OF_MUSIC_HOLD keeps the last row on screen instead.
 //
 // Blending, depth testing and face culling are changed only through
 // setBlendMode / setDepthMode / setCullMode, which skip the GL calls when the
 // requested mode is already in force. clear() starts a frame and resets them.
 //
 // Error() is the one fatal path: prints the formatted text as is, exit(1).
+// It, Log, getMs and checkGLErrors are the ground floor's functions
+// (KestrumBase.h, with the render-state enumerations) under the engine's name.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "kestrum1.0/KestrumBase.h"
 
 namespace KestrumSpace {
 
@@ -34,27 +39,10 @@ class BassSync;
 class Shader;
 class Fbo;
 
-// result = source * first factor + destination * second factor
-enum BlendMode : unsigned {
-  BLEND_OFF = 0,              // source replaces destination
-  BLEND_ADD = 1,              // ONE, ONE
-  BLEND_INVERT_MULTIPLY = 2,  // ZERO, ONE_MINUS_SRC_COLOR
-  BLEND_ALPHA = 3,            // SRC_ALPHA, ONE_MINUS_SRC_ALPHA
-  BLEND_EXCLUSION = 4,        // ONE_MINUS_DST_COLOR, ONE_MINUS_SRC_COLOR
-  BLEND_MULTIPLY = 5,         // ZERO, SRC_COLOR
-  BLEND_ALPHA_ADD = 6         // SRC_ALPHA, ONE
-};
-
-enum DepthMode : unsigned {
-  DEPTH_OFF = 0,         // test off; function and write mask untouched
-  DEPTH_READ = 1,        // LEQUAL test, no writes
-  DEPTH_READ_WRITE = 2   // LEQUAL test, writes
-};
-
-enum CullMode : unsigned {
-  CULL_OFF = 0,
-  CULL_FRONT = 1,
-  CULL_BACK = 2
+// What the frame loop does when the music has played to its end.
+enum EndOfMusic : unsigned {
+  END_OF_MUSIC_QUIT = 0,  // the show: that frame is drawn, the next display exits
+  END_OF_MUSIC_HOLD = 1   // a player: the music pauses there, the picture holds
 };
 
 class Kestrum {
@@ -64,11 +52,12 @@ class Kestrum {
   BlendMode m_blendMode;  // last mode applied to GL
   DepthMode m_depthMode;
   CullMode m_cullMode;
-  int m_width;            // whole window, not the letterboxed viewport
+  int m_width;  // whole window, not the letterboxed viewport
   int m_height;
-  bool m_quit;            // the next display callback shuts down
+  bool m_quit;                     // the next display callback shuts down
   std::vector<Shader*> m_shaders;  // every shader built, not owned
-  Fbo* m_pCurrentFbo;     // bound render target; null = the window
+  Fbo* m_pCurrentFbo;              // bound render target; null = the window
+  EndOfMusic m_endOfMusic;         // END_OF_MUSIC_QUIT unless a player says otherwise
 
   static Kestrum* m_pInstance;
 
@@ -78,8 +67,8 @@ class Kestrum {
   void init(int argc, char** argv, void (*frameFunction)(double));
   // The same start-up in an ordinary resizable window (letterboxed like the
   // full screen), for a player; everything else is as after init.
-  void initWindowed(int argc, char** argv, void (*frameFunction)(double),
-                    int width, int height, const char* title);
+  void initWindowed(int argc, char** argv, void (*frameFunction)(double), int width, int height,
+                    const char* title);
   // Start-up without GLUT or a window, on a GL context the caller has made
   // current (platform/gl_offscreen.h), for drawing into an Fbo: resources
   // directory, frame function, width x height as the window size, default
@@ -89,13 +78,19 @@ class Kestrum {
   // timing it has when heard.
   void initBassSync(std::string trackFile, float bpm, bool silent = false);
   void startPlaying();  // returns only if the GLUT loop ever does
+  // One frame at `row`: the frame function, then glFlush. The frame loop
+  // calls it once per displayed frame; a program drawing off-screen calls it
+  // itself and reads the picture back.
+  void frame(double row);
+  // The frame loop's step, the GLUT display callback: quit if asked, the
+  // music's row (its end handled as m_endOfMusic says), frame(row), swap,
+  // post the next redisplay, let the music driver update.
+  void displayFrame();
   [[noreturn]] void close();
   void setResolution(int width, int height);
 
-  [[noreturn]] static void Error(const char* format, ...)
-      __attribute__((format(printf, 1, 2)));
-  static void Log(const char* format, ...)
-      __attribute__((format(printf, 1, 2)));
+  [[noreturn]] static void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
   static long getMs();
   static void checkGLErrors(const char* where);
 
@@ -104,9 +99,8 @@ class Kestrum {
   void setCullMode(CullMode mode);
   void clear(float r, float g, float b);
   void quad2D(BlendMode mode);
-  void drawElements(unsigned primitive, float* vertices, float* normals,
-                    float* texCoords, float* colors, unsigned* indices,
-                    unsigned count);
+  void drawElements(unsigned primitive, float* vertices, float* normals, float* texCoords,
+                    float* colors, unsigned* indices, unsigned count);
 
   // Shader registry, in construction order; reloadShaders rebuilds every
   // shader whose file changed on disk.

@@ -20,7 +20,7 @@
 #include <glm/vec2.hpp>
 #include <string>
 
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 
 namespace KestrumSpace {
 
@@ -33,8 +33,7 @@ class Texture {
   void bind();
   // With BLEND_ALPHA alpha scales the opacity, with any other mode the
   // colour. The image is stretched to the rectangle, top row at the top.
-  void overlay(BlendMode mode, float alpha, glm::vec2 center,
-               glm::vec2 halfSize);
+  void overlay(BlendMode mode, float alpha, glm::vec2 center, glm::vec2 halfSize);
 
   unsigned m_textureId;
   Datafile* m_pDatafile;  // owned; the file's bytes
@@ -45,7 +44,7 @@ class Texture {
 // Draws textureId as a screen-space rectangle with Texture::overlay's state
 // changes. bottomRowFirst flips the texture vertically, for images stored
 // bottom row first (what was rendered into a framebuffer).
-void textureOverlay(unsigned textureId, bool bottomRowFirst, BlendMode mode,
-                    float alpha, glm::vec2 center, glm::vec2 halfSize);
+void textureOverlay(unsigned textureId, bool bottomRowFirst, BlendMode mode, float alpha,
+                    glm::vec2 center, glm::vec2 halfSize);
 
 }  // namespace KestrumSpace

@@ -110,7 +110,7 @@ TEST(ResourceDir, IsTheExecutablesDirectoryOrNothing) {
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
   exe[n] = '\0';
-  EXPECT_EQ(std::string(exe), std::string(dir) + "/test_engine_glut_window");
+  EXPECT_EQ(std::string(exe), std::string(dir) + "/test_glut_window");
 
   char small[8];
   memset(small, '#', sizeof small);

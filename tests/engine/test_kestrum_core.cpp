@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "engine_reset.h"
 #include "gl_test.h"
 #include "kestrum1.0/Kestrum.h"
+#include "platform/resource_dir.h"
 
 using namespace KestrumSpace;
 
@@ -25,10 +28,10 @@ using LetterboxTest = GlTest;
 // Single-precision ratios and truncation give 44 and 59, not 45 and 60.
 TEST_F(LetterboxTest, WindowSizesGetTheirViewports) {
   const Letterbox cases[] = {
-      {1920, 1080, 0, 0, 1920, 1080}, {1440, 900, 0, 44, 1440, 810},
-      {1920, 1200, 0, 59, 1920, 1080}, {1280, 1024, 0, 152, 1280, 720},
+      {1920, 1080, 0, 0, 1920, 1080},   {1440, 900, 0, 44, 1440, 810},
+      {1920, 1200, 0, 59, 1920, 1080},  {1280, 1024, 0, 152, 1280, 720},
       {2560, 1080, 320, 0, 1920, 1080}, {1366, 768, 0, 0, 1365, 768},
-      {1024, 768, 0, 96, 1024, 576},   {3840, 1080, 960, 0, 1920, 1080},
+      {1024, 768, 0, 96, 1024, 576},    {3840, 1080, 960, 0, 1920, 1080},
   };
   Kestrum* e = Kestrum::getInstance();
   for (const Letterbox& c : cases) {
@@ -43,6 +46,42 @@ TEST_F(LetterboxTest, WindowSizesGetTheirViewports) {
     EXPECT_EQ(e->m_width, c.width);
     EXPECT_EQ(e->m_height, c.height);
   }
+}
+
+// Both matrices identity, and the one asked for left current.
+TEST_F(LetterboxTest, ResetMatricesLeavesTheGivenModeCurrent) {
+  for (GLenum current : {GL_PROJECTION, GL_MODELVIEW}) {
+    for (GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
+      glMatrixMode(mode);
+      glLoadIdentity();
+      glTranslatef(1.0f, 2.0f, 3.0f);
+    }
+    resetMatrices(current);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ((GLint)current, mode);
+    for (GLenum matrix : {GL_PROJECTION_MATRIX, GL_MODELVIEW_MATRIX}) {
+      GLfloat m[16];
+      glGetFloatv(matrix, m);
+      for (int i = 0; i < 16; ++i) EXPECT_EQ(i % 5 == 0 ? 1.0f : 0.0f, m[i]) << matrix << " " << i;
+    }
+  }
+}
+
+// Content is "../data/NAME" from the resources directory; the absolute data
+// directory is that same folder, whatever the working directory is.
+TEST(KestrumData, PathsNameTheDataDirectory) {
+  EXPECT_EQ("../data/spiral.glsl", dataPath("spiral.glsl"));
+  char resources[1024];
+  ASSERT_TRUE(resdir_get(resources, sizeof resources));
+  char here[4096];
+  ASSERT_NE(nullptr, getcwd(here, sizeof here));
+  ASSERT_EQ(0, chdir("/"));
+  std::string data = dataDirectory();
+  ASSERT_EQ(0, chdir(here));
+  EXPECT_EQ('/', data.front());
+  EXPECT_EQ('/', data.back());
+  EXPECT_TRUE(std::filesystem::equivalent(data, std::string(resources) + "/../data")) << data;
 }
 
 struct ChildResult {
@@ -74,9 +113,8 @@ ChildResult runInChild(Fn fn) {
 }
 
 TEST(KestrumError, PrintsTheFormattedTextAsIsAndExitsWithOne) {
-  ChildResult r = runInChild([] {
-    Kestrum::Error("Failed to open %s (%i%%)", "../data/100%s.mp3", 42);
-  });
+  ChildResult r =
+      runInChild([] { Kestrum::Error("Failed to open %s (%i%%)", "../data/100%s.mp3", 42); });
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.out, "Failed to open ../data/100%s.mp3 (42%)");
 }
@@ -109,7 +147,7 @@ TEST(KestrumTime, GetMsIsTheWallClockInMilliseconds) {
 }
 
 TEST(KestrumInstance, IsMadeOnFirstUseAndKeptWithQuitClear) {
-  Kestrum::m_pInstance = nullptr;
+  resetEngine();
   Kestrum* e = Kestrum::getInstance();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(Kestrum::getInstance(), e);

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "engine_reset.h"
 #include "gl_calls.h"
 #include "gl_test.h"
 #include "kestrum1.0/Kestrum.h"
@@ -18,7 +19,7 @@ class RenderState : public GlTest {
   // per-test GL contexts.
   void SetUp() override {
     GlTest::SetUp();
-    Kestrum::m_pInstance = nullptr;
+    resetEngine();
     e = Kestrum::getInstance();
   }
   Kestrum* e = nullptr;
@@ -43,18 +44,24 @@ TEST_F(RenderState, EachBlendModeMakesItsCallsAndLeavesItsFactors) {
       {BLEND_ADD, {"glEnable(GL_BLEND)", "glBlendFunc(GL_ONE, GL_ONE)"}, GL_ONE, GL_ONE},
       {BLEND_INVERT_MULTIPLY,
        {"glEnable(GL_BLEND)", "glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR)"},
-       GL_ZERO, GL_ONE_MINUS_SRC_COLOR},
+       GL_ZERO,
+       GL_ONE_MINUS_SRC_COLOR},
       {BLEND_ALPHA,
        {"glEnable(GL_BLEND)", "glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)"},
-       GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+       GL_SRC_ALPHA,
+       GL_ONE_MINUS_SRC_ALPHA},
       {BLEND_EXCLUSION,
-       {"glEnable(GL_BLEND)",
-        "glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR)"},
-       GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR},
-      {BLEND_MULTIPLY, {"glEnable(GL_BLEND)", "glBlendFunc(GL_ZERO, GL_SRC_COLOR)"},
-       GL_ZERO, GL_SRC_COLOR},
-      {BLEND_ALPHA_ADD, {"glEnable(GL_BLEND)", "glBlendFunc(GL_SRC_ALPHA, GL_ONE)"},
-       GL_SRC_ALPHA, GL_ONE},
+       {"glEnable(GL_BLEND)", "glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR)"},
+       GL_ONE_MINUS_DST_COLOR,
+       GL_ONE_MINUS_SRC_COLOR},
+      {BLEND_MULTIPLY,
+       {"glEnable(GL_BLEND)", "glBlendFunc(GL_ZERO, GL_SRC_COLOR)"},
+       GL_ZERO,
+       GL_SRC_COLOR},
+      {BLEND_ALPHA_ADD,
+       {"glEnable(GL_BLEND)", "glBlendFunc(GL_SRC_ALPHA, GL_ONE)"},
+       GL_SRC_ALPHA,
+       GL_ONE},
   };
   for (const BlendCase& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -93,8 +100,8 @@ TEST_F(RenderState, DepthModesAndTheWriteMask) {
   e->setDepthMode(DEPTH_READ_WRITE);
   glcalls_start();
   e->setDepthMode(DEPTH_READ);
-  EXPECT_EQ(glcalls_stop(), (Calls{"glEnable(GL_DEPTH_TEST)", "glDepthFunc(GL_LEQUAL)",
-                                   "glDepthMask(GL_FALSE)"}));
+  EXPECT_EQ(glcalls_stop(),
+            (Calls{"glEnable(GL_DEPTH_TEST)", "glDepthFunc(GL_LEQUAL)", "glDepthMask(GL_FALSE)"}));
   EXPECT_EQ(getInt(GL_DEPTH_FUNC), GL_LEQUAL);
 
   glcalls_start();
@@ -105,8 +112,8 @@ TEST_F(RenderState, DepthModesAndTheWriteMask) {
 
   glcalls_start();
   e->setDepthMode(DEPTH_READ_WRITE);
-  EXPECT_EQ(glcalls_stop(), (Calls{"glEnable(GL_DEPTH_TEST)", "glDepthFunc(GL_LEQUAL)",
-                                   "glDepthMask(GL_TRUE)"}));
+  EXPECT_EQ(glcalls_stop(),
+            (Calls{"glEnable(GL_DEPTH_TEST)", "glDepthFunc(GL_LEQUAL)", "glDepthMask(GL_TRUE)"}));
   EXPECT_TRUE(isOn(GL_DEPTH_TEST));
   EXPECT_EQ(getInt(GL_DEPTH_WRITEMASK), GL_TRUE);
 }
@@ -150,9 +157,8 @@ TEST_F(RenderState, UnlistedModeIsStoredWithoutCallsAndTheNextIsAppliedInFull) {
   e->setDepthMode(DEPTH_READ);
   e->setCullMode(CULL_BACK);
   EXPECT_EQ(glcalls_stop(),
-            (Calls{"glEnable(GL_BLEND)", "glBlendFunc(GL_ONE, GL_ONE)",
-                   "glEnable(GL_DEPTH_TEST)", "glDepthFunc(GL_LEQUAL)",
-                   "glDepthMask(GL_FALSE)", "glEnable(GL_CULL_FACE)",
+            (Calls{"glEnable(GL_BLEND)", "glBlendFunc(GL_ONE, GL_ONE)", "glEnable(GL_DEPTH_TEST)",
+                   "glDepthFunc(GL_LEQUAL)", "glDepthMask(GL_FALSE)", "glEnable(GL_CULL_FACE)",
                    "glCullFace(GL_BACK)"}));
 }
 
@@ -162,9 +168,9 @@ TEST_F(RenderState, FreshEngineReachesGlWithTheDefaultModes) {
   e->setDepthMode(DEPTH_READ_WRITE);
   e->setCullMode(CULL_BACK);
   Calls calls = glcalls_stop();
-  EXPECT_EQ(calls, (Calls{"glDisable(GL_BLEND)", "glEnable(GL_DEPTH_TEST)",
-                          "glDepthFunc(GL_LEQUAL)", "glDepthMask(GL_TRUE)",
-                          "glEnable(GL_CULL_FACE)", "glCullFace(GL_BACK)"}));
+  EXPECT_EQ(calls,
+            (Calls{"glDisable(GL_BLEND)", "glEnable(GL_DEPTH_TEST)", "glDepthFunc(GL_LEQUAL)",
+                   "glDepthMask(GL_TRUE)", "glEnable(GL_CULL_FACE)", "glCullFace(GL_BACK)"}));
 }
 
 // ---- clear -------------------------------------------------------------------
@@ -255,8 +261,8 @@ TEST_F(RenderState, Quad2DIgnoresMatricesAndDepthAndMapsTextureCorners) {
   glClearDepth(0.0);
   glClear(GL_DEPTH_BUFFER_BIT);
   // A 2x2 texture, one colour per corner.
-  const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255,     // bottom: red, green
-                            0, 0, 255, 255, 255, 255, 255, 255};  // top: blue, white
+  const uint8_t texels[] = {255, 0, 0,   255, 0,   255, 0,   255,   // bottom: red, green
+                            0,   0, 255, 255, 255, 255, 255, 255};  // top: blue, white
   nearestTexture(2, 2, texels);
   e->quad2D(BLEND_OFF);
   EXPECT_EQ(pixelAt(0, 0), rgba(255, 0, 0));
@@ -274,8 +280,8 @@ bool anyClientArrayOn() {
 }
 
 // Two triangles: the left half and the right half of the viewport.
-float g_vertices[] = {-1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0,  // left quad corners
-                      0, -1, 0, 1, -1, 0, 1, 1, 0, 0, 1, 0};   // right quad corners
+float g_vertices[] = {-1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0,   // left quad corners
+                      0,  -1, 0, 1, -1, 0, 1, 1, 0, 0,  1, 0};  // right quad corners
 
 TEST_F(RenderState, DrawElementsWithoutIndicesDrawsCountVerticesFromTheStart) {
   e->clear(0, 0, 0);
@@ -323,8 +329,7 @@ using RenderStateDeath = RenderState;
 
 TEST_F(RenderStateDeath, DrawElementsWithoutVerticesAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // Mesa runs threads
-  EXPECT_DEATH(e->drawElements(GL_POINTS, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, 1),
+  EXPECT_DEATH(e->drawElements(GL_POINTS, nullptr, nullptr, nullptr, nullptr, nullptr, 1),
                "vertices != NULL.*Kestrum");
 }
 

@@ -19,6 +19,7 @@
 #include <stb/stb_image_write.h>
 
 #include "capture_frames.h"
+#include "kestrum1.0/KestrumBase.h"
 #include "test3d/test3d.h"
 #include "tool_args.h"
 #include "video_out.h"
@@ -218,7 +219,7 @@ void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
 }
 
 void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
-  std::string sound = fs::absolute(std::string("../data/") + SHOW_SOUND_TRACK).string();
+  std::string sound = KestrumSpace::dataDirectory() + SHOW_SOUND_TRACK;
   std::string error;
   double musicSeconds = video_probe_seconds(sound, &error);
   if (musicSeconds < 0) fail(error);

@@ -16,6 +16,7 @@
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "test3d/test3d.h"
 #include "shader_lines.h"
 #include "tool_args.h"
@@ -52,14 +53,11 @@ const char kUsage[] =
     "and the error stays on screen until the file changes again. At the end of\n"
     "the music the picture holds on the last row; Space plays it again.\n";
 
-const double kRowsPerSecond = (double)SHOW_BPM / 60.0 * 8.0;
-const double kBeatRows = 8.0;
-const double kBarRows = 32.0;
+const double kRowsPerSecond = rowsPerSecond(SHOW_BPM);
+const double kBeatRows = ROWS_PER_BEAT;
+const double kBarRows = 4 * ROWS_PER_BEAT;
 
 struct Player {
-  bool paused = false;
-  bool atEnd = false;    // the music played to its end and holds there
-  double heldRow = 0.0;  // the row shown while paused
   bool showStatus = true;
   std::string errors;  // shaders and tracks that could not be taken
   // frames per second over the last second or so
@@ -90,7 +88,7 @@ Options parseOptions(int argc, char** argv) {
       o.startOption = "--row " + text;
     } else if (args.is("--time")) {
       std::string text = args.value();
-      o.startRow = args.numberIn(text, 0.0, kMaxSeconds) * kRowsPerSecond;
+      o.startRow = rowAtSeconds(args.numberIn(text, 0.0, kMaxSeconds), kRowsPerSecond);
       o.startOption = "--time " + text;
     } else if (args.is("--size")) {
       args.size(&o.width, &o.height, 16, kMaxSide);
@@ -108,45 +106,16 @@ BassSync* music() { return Kestrum::getInstance()->m_pBassSync; }
 
 // ---- the music position -------------------------------------------------------
 
-double currentRow() {
-  if (g_player.paused) return g_player.heldRow;
-  double row = music()->getPositionRow();
-  if (!music()->m_pTimer->isPlaying()) {  // played to its end: hold there
-    g_player.paused = true;
-    g_player.atEnd = true;
-    g_player.heldRow = row;
-  }
-  return row;
-}
-
-// Moves picture and music to `row`; a row past the music's end is refused
-// (false).
-bool seekTo(double row) {
-  row = std::max(row, 0.0);
-  double before = music()->getPositionRow();
-  music()->setRow(row);
-  double landed = music()->getPositionRow();
-  if (std::fabs(landed - row) > 1.0 && std::fabs(landed - before) < 1e-3) return false;
-  g_player.heldRow = row;
-  g_player.atEnd = false;
-  return true;
-}
-
 void togglePause() {
-  if (g_player.paused) {
-    if (g_player.atEnd) seekTo(0.0);
-    g_player.paused = false;
-    music()->m_pTimer->play();
-  } else {
-    g_player.heldRow = currentRow();
-    music()->m_pTimer->pause();
-    g_player.paused = true;
-  }
+  if (music()->isPlaying())
+    music()->pause();
+  else
+    music()->play();
 }
 
 void restart() {
-  seekTo(0.0);
-  if (g_player.paused) togglePause();
+  music()->seek(0.0);
+  music()->play();
 }
 
 // ---- keys -------------------------------------------------------------------
@@ -159,8 +128,8 @@ void onKey(unsigned char key, int, int) {
 
 void onSpecialKey(int key, int, int) {
   double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? kBarRows : kBeatRows;
-  if (key == GLUT_KEY_LEFT) seekTo(currentRow() - step);
-  if (key == GLUT_KEY_RIGHT) seekTo(currentRow() + step);
+  if (key == GLUT_KEY_LEFT) music()->seek(music()->getHoldingRow() - step);
+  if (key == GLUT_KEY_RIGHT) music()->seek(music()->getHoldingRow() + step);
   if (key == GLUT_KEY_HOME) restart();
 }
 
@@ -177,7 +146,7 @@ void reloadChangedFiles() {
   g_player.lastReloadCheck = now;
   g_player.errors =
       shader_lines_in_file(Kestrum::getInstance()->reloadShadersKeepingBroken(), readWholeFile) +
-      tracks_reload_changed(music()->m_pSync->device);
+      tracks_reload_changed(music()->getSyncDevice());
 }
 
 // ---- the on-screen text ---------------------------------------------------------
@@ -238,10 +207,7 @@ void drawOverlay(double row) {
   glUseProgramObjectARB(0);
   e->setDepthMode(DEPTH_OFF);
   glDisable(GL_TEXTURE_2D);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  resetMatrices(GL_MODELVIEW);
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   float lineHeight = 2.0f * 16.0f / std::max(viewport[3], 1);  // 16 pixels
@@ -249,31 +215,22 @@ void drawOverlay(double row) {
   if (!g_player.showStatus) return;
   char status[160];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s", row,
-           row / kRowsPerSecond, row / kBeatRows, g_player.fps,
-           g_player.atEnd    ? "  end"
-           : g_player.paused ? "  paused"
-                             : "");
+           secondsAtRow(row, kRowsPerSecond), row / kBeatRows, g_player.fps,
+           music()->isAtEnd()     ? "  end"
+           : music()->isPlaying() ? ""
+                                  : "  paused");
   drawText({status}, -1.0f + lineHeight * 1.5f, lineHeight);
 }
 
-// ---- the frame loop ----------------------------------------------------------------
+// ---- the frame ----------------------------------------------------------------------
 
-// The engine's frame driver, but the end of the music holds the picture
-// instead of quitting, and a paused row stands still.
-void playerFrame() {
-  Kestrum* e = Kestrum::getInstance();
-  if (e->m_quit) e->close();
+// The show's frame with the player's additions: files reloaded before it,
+// the text over it.
+void playerFrame(double row) {
   reloadChangedFiles();
-  // startPlaying set the music going even when we start paused.
-  if (g_player.paused && music()->m_pTimer->isPlaying()) music()->m_pTimer->pause();
-  double row = currentRow();
-  e->m_frameCallback(row);
+  mainloop(row);
   drawOverlay(row);
   countFrame();
-  glFlush();
-  glutSwapBuffers();
-  glutPostRedisplay();
-  e->m_pBassSync->update();
 }
 
 }  // namespace
@@ -282,18 +239,18 @@ int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   Kestrum* e = Kestrum::getInstance();
   // GLUT gets no options of ours; it reads DISPLAY from the environment.
-  e->initWindowed(1, argv, mainloop, o.width, o.height, "preview");
-  glutDisplayFunc(playerFrame);
+  e->initWindowed(1, argv, playerFrame, o.width, o.height, "preview");
+  e->m_endOfMusic = END_OF_MUSIC_HOLD;
   glutKeyboardFunc(onKey);
   glutSpecialFunc(onSpecialKey);
   e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
   init();
-  tracks_watch(e->m_pBassSync->m_pSync->device);
+  tracks_watch(music()->getSyncDevice());
   g_player.countStart = std::chrono::steady_clock::now();
-  if (!seekTo(o.startRow))
+  if (o.paused) music()->pause();
+  if (!music()->seek(o.startRow))
     toolUsageError("preview",
                    "nothing to play from " + o.startOption + ": it is past the end of the music");
-  g_player.paused = o.paused;
   e->startPlaying();
   e->close();  // only if the GLUT loop ever returned
 }

@@ -21,6 +21,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "track_files.h"
+
 namespace fs = std::filesystem;
 
 void PrintTo(const Rgb& c, std::ostream* out) { *out << describe(c); }
@@ -109,21 +111,14 @@ ShowTree::ShowTree() {
 
 ShowTree::~ShowTree() { fs::remove_all(m_root); }
 
-// The track file layout: 8-byte key count, then per key int32 row,
-// float32 value and int8 interpolation (0, hold), little-endian.
+// One hold key at row 0: the track reads value everywhere.
 void ShowTree::setTrack(const std::string& name, float value) { setTrackKeys(name, {{0, value}}); }
 
 void ShowTree::setTrackKeys(const std::string& name, const std::vector<Key>& keys) {
+  std::vector<sync_key> held;
+  for (const Key& key : keys) held.push_back({key.row, key.value, SYNC_HOLD});
   std::ofstream out(m_root + "/data/sync_" + name + ".track", std::ios::binary);
-  uint64_t count = keys.size();
-  out.write(reinterpret_cast<const char*>(&count), 8);
-  for (const Key& key : keys) {
-    int32_t row = key.row;
-    int8_t hold = 0;
-    out.write(reinterpret_cast<const char*>(&row), 4);
-    out.write(reinterpret_cast<const char*>(&key.value), 4);
-    out.write(reinterpret_cast<const char*>(&hold), 1);
-  }
+  out << trackFileBytes(held);
 }
 
 std::string ShowTree::addProgram(const std::string& path) {

@@ -32,8 +32,8 @@ class DataDir {
   std::string writeData(const std::string& name, const std::string& bytes);
   // Writes ROOT/data/name as a PNG of width x height pixels, each of
   // components bytes, rows top first.
-  void writePng(const std::string& name, int width, int height,
-                int components, const std::vector<uint8_t>& pixels);
+  void writePng(const std::string& name, int width, int height, int components,
+                const std::vector<uint8_t>& pixels);
   std::string dataPath(const std::string& name) const;
   std::string root() const { return m_root; }
   // Moves the file's modification time by seconds from its current value.
@@ -46,23 +46,22 @@ class DataDir {
 
 class DataDirTest : public ::testing::Test, public DataDir {};
 
-// GlTest's context plus the data directory; the engine singleton is brought
-// back to a known state matching the fresh context: no shaders, no render
-// target, a window of the context's size, render-state cache unset.
+// GlTest's context plus the data directory, and a fresh engine singleton
+// (engine_reset.h) whose window is the context's size.
 class ResourcesGlTest : public GlTest, public DataDir {
  protected:
   void SetUp() override;
 };
 
 // Death tests run in a re-executed child so that it makes its own GL context.
-#define EXPECT_FATAL(statement, regex)                                      \
-  do {                                                                      \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                         \
-    EXPECT_EXIT(                                                            \
-        {                                                                   \
-          fflush(stdout);                                                   \
-          dup2(STDERR_FILENO, STDOUT_FILENO);                               \
-          statement;                                                        \
-        },                                                                  \
-        ::testing::ExitedWithCode(1), regex);                               \
+#define EXPECT_FATAL(statement, regex)              \
+  do {                                              \
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); \
+    EXPECT_EXIT(                                    \
+        {                                           \
+          fflush(stdout);                           \
+          dup2(STDERR_FILENO, STDOUT_FILENO);       \
+          statement;                                \
+        },                                          \
+        ::testing::ExitedWithCode(1), regex);       \
   } while (0)

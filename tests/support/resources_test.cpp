@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine_reset.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -48,22 +50,19 @@ DataDir::~DataDir() {
   roots.erase(std::find(roots.begin(), roots.end(), m_root));
 }
 
-std::string DataDir::dataPath(const std::string& name) const {
-  return m_root + "/data/" + name;
-}
+std::string DataDir::dataPath(const std::string& name) const { return m_root + "/data/" + name; }
 
-std::string DataDir::writeData(const std::string& name,
-                               const std::string& bytes) {
+std::string DataDir::writeData(const std::string& name, const std::string& bytes) {
   std::string path = dataPath(name);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   return path;
 }
 
-void DataDir::writePng(const std::string& name, int width, int height,
-                       int components, const std::vector<uint8_t>& pixels) {
+void DataDir::writePng(const std::string& name, int width, int height, int components,
+                       const std::vector<uint8_t>& pixels) {
   ASSERT_EQ(pixels.size(), (size_t)width * height * components);
-  ASSERT_TRUE(stbi_write_png(dataPath(name).c_str(), width, height, components,
-                             pixels.data(), width * components));
+  ASSERT_TRUE(stbi_write_png(dataPath(name).c_str(), width, height, components, pixels.data(),
+                             width * components));
 }
 
 void DataDir::shiftModified(const std::string& name, long seconds) {
@@ -76,13 +75,8 @@ void DataDir::shiftModified(const std::string& name, long seconds) {
 
 void ResourcesGlTest::SetUp() {
   GlTest::SetUp();
-  using namespace KestrumSpace;
-  Kestrum* engine = Kestrum::getInstance();
-  engine->m_shaders.clear();
-  engine->m_pCurrentFbo = nullptr;
+  resetEngine();
+  KestrumSpace::Kestrum* engine = KestrumSpace::Kestrum::getInstance();
   engine->m_width = kWidth;
   engine->m_height = kHeight;
-  engine->m_blendMode = BlendMode(~0u);
-  engine->m_depthMode = DepthMode(~0u);
-  engine->m_cullMode = CullMode(~0u);
 }
