@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor.h"
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
 #include "test3d/test3d.h"
@@ -78,6 +79,8 @@ Options parseOptions(int argc, char** argv) {
     std::string a = argv[args.at];
     if (a == "--help" || a == "-h") {
       fputs(kUsage, stdout);
+      fputs("\n", stdout);
+      fputs(editor_help, stdout);
       exit(0);
     } else if (a == "--row") {
       o.startRow = args.number("row");
@@ -140,12 +143,14 @@ void restart() {
 // ---- keys -------------------------------------------------------------------
 
 void onKey(unsigned char key, int, int) {
-  if (key == 27) Kestrum::getInstance()->m_quit = true;
+  if (editor_key(key)) return;
+  if (key == 27 && editor_may_quit()) Kestrum::getInstance()->m_quit = true;
   if (key == ' ') togglePause();
   if (key == 'i' || key == 'I') g_player.showStatus = !g_player.showStatus;
 }
 
 void onSpecialKey(int key, int, int) {
+  if (editor_special_key(key)) return;
   double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? kBarRows : kBeatRows;
   if (key == GLUT_KEY_LEFT) seekTo(currentRow() - step);
   if (key == GLUT_KEY_RIGHT) seekTo(currentRow() + step);
@@ -230,9 +235,9 @@ void drawOverlay(double row) {
   drawText(lines(g_player.errors), 1.0f, lineHeight);
   if (!g_player.showStatus) return;
   char status[160];
-  snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s", row,
+  snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s  %s", row,
            row / kRowsPerSecond, row / kBeatRows, g_player.fps,
-           g_player.atEnd ? "  end" : g_player.paused ? "  paused" : "");
+           g_player.atEnd ? "  end" : g_player.paused ? "  paused" : "", editor_status().c_str());
   drawText({status}, -1.0f + lineHeight * 1.5f, lineHeight);
 }
 
@@ -249,11 +254,20 @@ void playerFrame() {
   double row = currentRow();
   e->m_frameCallback(row);
   drawOverlay(row);
+  editor_frame(row);
   countFrame();
   glFlush();
   glutSwapBuffers();
   glutPostRedisplay();
   e->m_pBassSync->update();
+}
+
+void hookEditor(sync_device* device) {
+  editor_init(device, {currentRow, seekTo, [] { return g_player.paused; }});
+  glutKeyboardUpFunc([](unsigned char key, int, int) { editor_key_up(key); });
+  glutMouseFunc([](int button, int state, int x, int y) { editor_mouse(button, state, x, y); });
+  glutMotionFunc([](int x, int y) { editor_motion(x, y); });
+  glutPassiveMotionFunc([](int x, int y) { editor_motion(x, y); });
 }
 
 }  // namespace
@@ -269,6 +283,7 @@ int main(int argc, char** argv) {
   e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
   init();
   tracks_watch(e->m_pBassSync->m_pSync->device);
+  hookEditor(e->m_pBassSync->m_pSync->device);
   g_player.countStart = std::chrono::steady_clock::now();
   seekTo(o.startRow);
   g_player.paused = o.paused;
