@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "sound_files.h"
 #include "sync/device.h"
+#include "sync/track_file.h"
 
 using namespace KestrumSpace;
 
@@ -22,15 +23,10 @@ namespace {
 
 const float kBpm = 175.0f;
 
-// A track file: 8-byte count, then row, value, interpolation per key.
-std::string trackFile(std::initializer_list<sync_key> keys) {
-  std::string bytes(8, '\0');
-  bytes[0] = (char)keys.size();
-  for (const sync_key& k : keys) {
-    bytes.append((const char*)&k.row, 4);
-    bytes.append((const char*)&k.value, 4);
-    bytes += (char)k.interpolation;
-  }
+// The bytes of a track file holding keys.
+std::string trackFile(std::vector<sync_key> keys) {
+  std::string bytes(sync_track_file_size((int32_t)keys.size()), '\0');
+  sync_encode_keys(keys.data(), (int32_t)keys.size(), (unsigned char*)&bytes[0]);
   return bytes;
 }
 
@@ -109,7 +105,8 @@ TEST_F(MusicDriver, RowsCarryBothRoundingsToFloat) {
   uint32_t stream = music->m_pTimer->m_stream;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
-    ASSERT_TRUE(audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, c.seconds)));
+    ASSERT_TRUE(
+        audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, c.seconds)));
     EXPECT_EQ(music->getRow(), c.row);
   }
   audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, 1.0));
@@ -208,8 +205,7 @@ struct FatalCase {
 
 void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.label; }
 
-class MusicDriverFatal : public MusicDriver,
-                         public testing::WithParamInterface<FatalCase> {};
+class MusicDriverFatal : public MusicDriver, public testing::WithParamInterface<FatalCase> {};
 
 // Fatal messages go to standard output, exactly, with status 1.
 TEST_P(MusicDriverFatal, PrintsItsMessageAndExitsWithOne) {
@@ -229,13 +225,13 @@ const std::string kTooLong(120, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, MusicDriverFatal,
-    testing::Values(
-        FatalCase{"missing", "missing.mp3", "Failed to open ../data/missing.mp3\n"},
-        FatalCase{"undecodable", "text.mp3", "Failed to open ../data/text.mp3\n"},
-        FatalCase{"percent", "100%s.mp3", "Failed to open ../data/100%s.mp3\n"},
-        FatalCase{"longest", kLongest, "Failed to open ../data/" + kLongest + "\n"},
-        FatalCase{"tooLong", kTooLong,
-                  "Data path too long (more than 127 characters): ../data/" + kTooLong + "\n"}),
+    testing::Values(FatalCase{"missing", "missing.mp3", "Failed to open ../data/missing.mp3\n"},
+                    FatalCase{"undecodable", "text.mp3", "Failed to open ../data/text.mp3\n"},
+                    FatalCase{"percent", "100%s.mp3", "Failed to open ../data/100%s.mp3\n"},
+                    FatalCase{"longest", kLongest, "Failed to open ../data/" + kLongest + "\n"},
+                    FatalCase{"tooLong", kTooLong,
+                              "Data path too long (more than 127 characters): ../data/" + kTooLong +
+                                  "\n"}),
     [](const testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
