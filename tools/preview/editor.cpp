@@ -35,7 +35,8 @@ const char editor_help[] =
     "  number, *       scale the selection's values by the number\n"
     "  Ctrl+Z, Ctrl+Y  undo, redo (Ctrl+Shift+Z redoes too)\n"
     "  Ctrl+S          save every changed track (track file and its text)\n"
-    "  g               fold or unfold the cursor's group; Ctrl+F filter by name\n"
+    "  g               fold or unfold the cursor's group\n"
+    "  Ctrl+F          filter the tracks by name: type a part of it, Enter\n"
     "  mouse           click a cell; Shift+click selects; drag a key up or down\n"
     "Unsaved edits go to a recovery file every few seconds; the next start\n"
     "offers them back.\n";
@@ -344,11 +345,27 @@ bool editingKey(unsigned char key) {
     if (!(shiftHeld() ? e.edit->redo() : e.edit->undo())) tell("nothing to undo or redo");
   } else if (key == 25) {  // Ctrl+Y
     if (!e.edit->redo()) tell("nothing to redo");
-  } else if (key == 6) {   // Ctrl+F
-    e.focusFilter = true;  // the view focuses the box on its next frame
+  } else if (key == 6) {  // Ctrl+F
+    e.filtering = true;
   } else {
     return false;
   }
+  return true;
+}
+
+// While the filter is typed: its text; Enter or Esc ends it.
+bool filterKey(unsigned char key) {
+  Editor& e = E();
+  size_t length = strlen(e.filter);
+  if (key == 13 || key == 27 || key == '\t') {
+    e.filtering = false;
+  } else if (key == 8 || key == 127) {
+    if (length) e.filter[length - 1] = '\0';
+  } else if (key >= ' ' && key < 127 && length + 1 < sizeof e.filter) {
+    e.filter[length] = (char)key;
+    e.filter[length + 1] = '\0';
+  }
+  editor_rebuild_columns();
   return true;
 }
 
@@ -458,11 +475,7 @@ bool editor_key(unsigned char key) {
   if (!e.ready) return false;
   if (key != 27) e.quitAsked = false;
   if (!e.questions.empty()) return answerQuestion(key);
-  if (ImGui::GetIO().WantTextInput && e.shown) {
-    // The filter box has the keys; Enter and Esc give them back.
-    ImGui_ImplGLUT_KeyboardFunc(key, 0, 0);
-    return true;
-  }
+  if (e.filtering && e.shown) return filterKey(key);
   if (key == '\t') {
     e.shown = !e.shown;
     if (e.shown) e.row = (int32_t)std::floor(e.player.row());
@@ -478,13 +491,6 @@ bool editor_key(unsigned char key) {
   }
   if (!e.shown || key == ' ' || key == 27) return false;
   return editingKey(key);
-}
-
-void editor_key_up(unsigned char key) {
-  // Held until a frame has seen the key down: a quick press and release
-  // between two frames would otherwise never reach the widgets.
-  if (E().ready && E().shown)
-    E().releases.push_back([key] { ImGui_ImplGLUT_KeyboardUpFunc(key, 0, 0); });
 }
 
 bool editor_special_key(int key) {
@@ -514,6 +520,8 @@ bool editor_special_key(int key) {
 void editor_mouse(int button, int state, int x, int y) {
   Editor& e = E();
   if (!e.ready || !e.shown) return;
+  // A release waits until a frame has seen the press: a quick click between
+  // two frames would otherwise never reach the buttons.
   if (state == GLUT_UP)
     e.releases.push_back([=] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
   else

@@ -34,8 +34,7 @@ void editor_init(sync_device* device, const EditorPlayer& player);
 // the event (modifiers come from glutGetModifiers).
 bool editor_key(unsigned char key);
 bool editor_special_key(int key);
-// Key releases and the mouse go to the editor's widgets while it is shown.
-void editor_key_up(unsigned char key);
+// The mouse goes to the editor while it is shown.
 void editor_mouse(int button, int state, int x, int y);
 void editor_motion(int x, int y);
 

@@ -51,8 +51,8 @@ struct Editor {
   // Display columns: model track indices, or -1 - g for folded group g.
   std::vector<int> columns;
   char filter[64] = "";
-  bool focusFilter = false;
-  int firstColumn = 0;  // leftmost column on screen
+  bool filtering = false;  // keys go to the filter
+  int firstColumn = 0;     // leftmost column on screen
   EditorLayout layout;
 
   int column = 0;   // the cursor's column
@@ -73,7 +73,7 @@ struct Editor {
   float dragStartValue = 0.0f;
   bool dragMoved = false;
 
-  // Key and button releases for the widgets, given after the next frame.
+  // Mouse button releases for the widgets, given after the next frame.
   std::vector<std::function<void()>> releases;
 
   uint64_t recoveryGeneration = 0;

@@ -239,15 +239,11 @@ void drawQuestion(Editor& e, float width, float height) {
 }
 
 void drawFilter(Editor& e) {
-  ImGui::SetNextItemWidth(160);
-  if (e.focusFilter) {
-    ImGui::SetKeyboardFocusHere();
-    e.focusFilter = false;
-  }
-  if (ImGui::InputTextWithHint("##filter", "filter (Ctrl+F)", e.filter, sizeof e.filter))
-    editor_rebuild_columns();
+  std::string label = std::string("filter: ") + e.filter + (e.filtering ? "_" : "") + "##filter";
+  if (ImGui::Button(label.c_str(), ImVec2(180, 0))) e.filtering = true;
   ImGui::SameLine();
-  ImGui::TextDisabled("Tab hides   %zu tracks, %zu columns", e.names.size(), e.columns.size());
+  ImGui::TextDisabled("Ctrl+F filters, Tab hides   %zu tracks, %zu columns", e.names.size(),
+                      e.columns.size());
 }
 
 }  // namespace

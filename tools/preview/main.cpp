@@ -264,7 +264,6 @@ void playerFrame() {
 
 void hookEditor(sync_device* device) {
   editor_init(device, {currentRow, seekTo, [] { return g_player.paused; }});
-  glutKeyboardUpFunc([](unsigned char key, int, int) { editor_key_up(key); });
   glutMouseFunc([](int button, int state, int x, int y) { editor_mouse(button, state, x, y); });
   glutMotionFunc([](int x, int y) { editor_motion(x, y); });
   glutPassiveMotionFunc([](int x, int y) { editor_motion(x, y); });
