@@ -553,6 +553,10 @@ void editor_motion(int x, int y) {
 }
 
 void editor_frame(double row) {
+  editor_frame_sized(row, (float)glutGet(GLUT_WINDOW_WIDTH), (float)glutGet(GLUT_WINDOW_HEIGHT));
+}
+
+void editor_frame_sized(double row, float width, float height) {
   Editor& e = E();
   if (!e.ready) return;
   takeReloadedTracks();
@@ -562,15 +566,15 @@ void editor_frame(double row) {
   if (!e.shown && e.questions.empty()) return;
 
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2((float)glutGet(GLUT_WINDOW_WIDTH), (float)glutGet(GLUT_WINDOW_HEIGHT));
+  io.DisplaySize = ImVec2(width, height);
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGLUT_NewFrame();  // and ImGui::NewFrame
-  editor_draw(io.DisplaySize.x, io.DisplaySize.y, row, playing);
+  editor_draw(width, height, row, playing);
   ImGui::Render();
   // The show leaves its alpha test on; ImGui's faint edges need it off.
   glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT);
   glDisable(GL_ALPHA_TEST);
-  glViewport(0, 0, (GLsizei)io.DisplaySize.x, (GLsizei)io.DisplaySize.y);
+  glViewport(0, 0, (GLsizei)width, (GLsizei)height);
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
   glPopAttrib();
   for (const auto& release : e.releases) release();

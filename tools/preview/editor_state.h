@@ -88,6 +88,10 @@ int editor_track_at(int column);
 void editor_move_cursor(int column, int32_t row, bool extend);
 void editor_drag_value(int dy);
 
+// editor_frame over a display of width x height pixels (the window's size
+// for editor_frame; a benchmark draws into a larger target).
+void editor_frame_sized(double row, float width, float height);
+
 // ---- editor_view.cpp -----------------------------------------------------------
 // Draws the tracker, the curve and the status line into the current ImGui
 // frame, over a display of width x height pixels.

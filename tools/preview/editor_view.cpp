@@ -117,12 +117,14 @@ void drawCell(ImDrawList* dl, const Editor& e, int t, int32_t row, ImVec2 at) {
   dl->AddText(at, kDim, text);
 }
 
-void drawGrid(ImDrawList* dl, Editor& e, double playRow, bool playing) {
+int gridRows(const EditorLayout& l) { return (int)((l.gridBottom - l.gridY) / l.lineHeight); }
+
+// Row bands, bar lines, the playing row and the row numbers.
+void drawRows(ImDrawList* dl, const Editor& e, double playRow, bool playing) {
   const EditorLayout& l = e.layout;
-  int rows = (int)((l.gridBottom - l.gridY) / l.lineHeight);
   float right = l.gridX + kRowNumberWidth + l.columnCount * kColumnWidth;
   int32_t playing_row = (int32_t)std::floor(playRow);
-  for (int i = 0; i < rows; ++i) {
+  for (int i = 0; i < gridRows(l); ++i) {
     int32_t row = l.topRow + i;
     if (row < 0) continue;
     float y = l.gridY + i * l.lineHeight;
@@ -135,17 +137,41 @@ void drawGrid(ImDrawList* dl, Editor& e, double playRow, bool playing) {
     char number[16];
     snprintf(number, sizeof number, "%6d", row);
     dl->AddText(ImVec2(l.gridX, y), row % kBeatRows == 0 ? kText : kFaint, number);
-    for (int c = e.firstColumn; c < e.firstColumn + l.columnCount; ++c) {
-      ImVec2 at(l.gridX + kRowNumberWidth + (c - e.firstColumn) * kColumnWidth + 2, y);
-      if (inSelection(e, c, row))
-        dl->AddRectFilled(ImVec2(at.x - 2, y), ImVec2(at.x - 4 + kColumnWidth, y + l.lineHeight),
-                          kSelection);
-      int t = editor_track_at(c);
-      if (t >= 0) drawCell(dl, e, t, row, at);
-      if (c == e.column && row == e.row)
-        dl->AddRect(ImVec2(at.x - 2, y), ImVec2(at.x - 4 + kColumnWidth, y + l.lineHeight), kCursor,
-                    0.0f, 0, 2.0f);
-    }
+  }
+}
+
+void drawColumn(ImDrawList* dl, const Editor& e, int c) {
+  const EditorLayout& l = e.layout;
+  float x = l.gridX + kRowNumberWidth + (c - e.firstColumn) * kColumnWidth;
+  int t = editor_track_at(c);
+  for (int i = 0; i < gridRows(l); ++i) {
+    int32_t row = l.topRow + i;
+    if (row < 0) continue;
+    ImVec2 at(x + 2, l.gridY + i * l.lineHeight);
+    ImVec2 end(x + kColumnWidth - 2, at.y + l.lineHeight);
+    if (inSelection(e, c, row)) dl->AddRectFilled(ImVec2(x, at.y), end, kSelection);
+    if (t >= 0) drawCell(dl, e, t, row, at);
+    if (c == e.column && row == e.row) dl->AddRect(ImVec2(x, at.y), end, kCursor, 0.0f, 0, 2.0f);
+  }
+}
+
+// The cells go into child windows of a few columns each: every window's
+// draw list is limited to 65536 vertices (16-bit indices, which the OpenGL2
+// backend needs), and a wide screen full of cells holds more than that.
+void drawCells(Editor& e) {
+  constexpr int kColumnsPerList = 6;
+  const EditorLayout& l = e.layout;
+  for (int first = 0; first < l.columnCount; first += kColumnsPerList) {
+    int count = std::min(kColumnsPerList, l.columnCount - first);
+    ImGui::SetCursorScreenPos(ImVec2(l.gridX + kRowNumberWidth + first * kColumnWidth, l.gridY));
+    ImGui::BeginChild(
+        ImGui::GetID((void*)(intptr_t)(first + 1)),
+        ImVec2(count * kColumnWidth, l.gridBottom - l.gridY), false,
+        ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    for (int c = e.firstColumn + first; c < e.firstColumn + first + count; ++c)
+      drawColumn(dl, e, c);
+    ImGui::EndChild();
   }
 }
 
@@ -281,7 +307,8 @@ void editor_draw(float width, float height, double playRow, bool playing) {
   l.topRow = e.row - rows / 2;
 
   drawHeader(dl, e, left, top.y, line);
-  drawGrid(dl, e, playRow, playing);
+  drawRows(dl, e, playRow, playing);
+  drawCells(e);
   drawCurve(dl, e, ImVec2(left, bottom + 4), ImVec2(right, bottom + 4 + kCurveHeight), playRow);
   ImGui::SetCursorScreenPos(ImVec2(left, bottom + kCurveHeight + 10));
   drawStatus(e);
