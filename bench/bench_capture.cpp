@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
   auto start = Clock::now();
   for (double row : rows) {
-    Kestrum::getInstance()->m_frameCallback(row);
+    Kestrum::getInstance()->frame(row);
     glFinish();
   }
   double show = secondsSince(start);

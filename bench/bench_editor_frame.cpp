@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   }
   glViewport(0, 0, kWidth, kHeight);
 
-  editor_init(e->m_pBassSync->m_pSync->device, {benchRow, benchSeek, benchPaused});
+  editor_init(e->m_pBassSync->getSyncDevice(), {benchRow, benchSeek, benchPaused});
   editor_key('\t');  // shown, every group open
   std::vector<double> bare, with, calls;
   timeFrames(&bare, &with, &calls);  // warm-up

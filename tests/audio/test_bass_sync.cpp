@@ -167,6 +167,43 @@ TEST_F(MusicDriver, EndOfMusicRaisesQuitWithTheLastRow) {
   EXPECT_GT(between, 0);
 }
 
+// A player's transport: paused before the start, the music stays still and
+// the sought row stands exactly; a row past the end is refused; played to
+// its end, the music holds there, and playing again starts from row 0.
+TEST_F(MusicDriver, PlayerPausesSeeksAndHoldsAtTheEnd) {
+  music->init("half.mp3", kBpm);
+  music->pause();
+  ASSERT_TRUE(music->seek(5.0));
+  music->startPlaying();
+  EXPECT_FALSE(music->isPlaying());
+  EXPECT_NE(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_PLAYING);
+  EXPECT_EQ(5.0, music->getHoldingRow());
+  EXPECT_FALSE(music->seek(1000.0)) << "past the end of a half-second track";
+  EXPECT_EQ(5.0, music->getHoldingRow());
+  EXPECT_TRUE(music->seek(-3.0));
+  EXPECT_EQ(0.0, music->getHoldingRow());
+
+  music->play();
+  EXPECT_TRUE(music->isPlaying());
+  const double endRow = (double)(float)(35.0 / 3.0);
+  double row = 0.0;
+  for (int frame = 0; !music->isAtEnd() && frame < 1000; frame++) {
+    row = music->getHoldingRow();
+    music->update();
+    usleep(16667);
+  }
+  EXPECT_TRUE(music->isAtEnd());
+  EXPECT_FALSE(music->isPlaying());
+  EXPECT_EQ(endRow, row);
+  EXPECT_EQ(endRow, music->getHoldingRow());
+  EXPECT_FALSE(Kestrum::getInstance()->m_quit) << "a player holds, it does not quit";
+
+  music->play();
+  EXPECT_FALSE(music->isAtEnd());
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_LT(music->getHoldingRow(), endRow);
+}
+
 int g_opens = 0;
 void* countingOpen(const char* path, const char* mode) {
   g_opens++;

@@ -9,6 +9,7 @@
 
 #include "kestrum1.0/Fbo.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "platform/gl_offscreen.h"
 #include "test3d/test3d.h"
 
@@ -33,21 +34,19 @@ bool capture_open(int width, int height, const char** why) {
   init();
   // RGBA8 because GL hands it back fastest, as BGRA; no blend mode of the
   // engine reads destination alpha, so the picture is the window's.
-  g_capture.target = new Fbo(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
-                             SAMPLING_NEAREST);
+  g_capture.target = new Fbo(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, SAMPLING_NEAREST);
   g_capture.target->bind();
   g_capture.bottomUp.resize((size_t)width * height * 4);
   return true;
 }
 
 double capture_row_of_frame(long n, double fps) {
-  double rowsPerSecond = (double)SHOW_BPM / 60.0 * 8.0;
-  return (double)(float)((double)n / fps * rowsPerSecond);
+  return rowAtSeconds((double)n / fps, rowsPerSecond(SHOW_BPM));
 }
 
 void capture_draw(double row, uint8_t* bgrx) {
   Kestrum* e = Kestrum::getInstance();
-  e->m_frameCallback(row);
+  e->frame(row);
   int w = g_capture.target->m_width, h = g_capture.target->m_height;
   size_t stride = (size_t)w * 4;
   glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, g_capture.bottomUp.data());
