@@ -27,6 +27,7 @@
 #include "editor.h"
 #include "editor_state.h"
 #include "kestrum1.0/BassSync.h"
+#include "bench_frames.h"
 #include "kestrum1.0/Kestrum.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
@@ -38,38 +39,10 @@ constexpr int kFrames = 300;
 constexpr int kWidth = 7200, kHeight = 1240;
 constexpr const char* kScreenVariable = "BENCH_EDITOR_FRAME_SCREEN";
 
-static void restartOnOwnScreen(char** argv) {
-  setenv(kScreenVariable, "1", 1);
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
-    perror("bench_editor_frame: /proc/self/exe");
-    exit(1);
-  }
-  self[n] = '\0';
-  std::vector<char*> args = {
-      (char*)BENCH_HEADLESS_X, (char*)"run", (char*)"1280x720", (char*)"--", self, nullptr};
-  (void)argv;
-  execv(BENCH_HEADLESS_X, args.data());
-  perror("bench_editor_frame: " BENCH_HEADLESS_X);
-  exit(1);
-}
-
 static double g_row = 1024.0;
 static double benchRow() { return g_row; }
 static void benchSeek(double) {}
 static bool benchPaused() { return false; }
-
-struct Figures {
-  double mean, median, worst;
-};
-
-static Figures summarise(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  double sum = 0;
-  for (double m : ms) sum += m;
-  return {sum / ms.size(), ms[ms.size() / 2], ms.back()};
-}
 
 // Milliseconds of one frame; with the editor, its call alone in `call`.
 static double timeFrame(bool withEditor, double* call) {
@@ -100,7 +73,7 @@ static void timeFrames(std::vector<double>* bare, std::vector<double>* with,
 }
 
 int main(int argc, char** argv) {
-  if (!getenv(kScreenVariable)) restartOnOwnScreen(argv);
+  if (!getenv(kScreenVariable)) benchRestartOnScreen(kScreenVariable, "1280x720", argc, argv);
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
   e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
@@ -128,7 +101,8 @@ int main(int argc, char** argv) {
   timeFrames(&bare, &with, &calls);
   std::vector<double> added;
   for (size_t i = 0; i < bare.size(); ++i) added.push_back(with[i] - bare[i]);
-  Figures b = summarise(bare), w = summarise(with), c = summarise(calls), a = summarise(added);
+  FrameFigures b = summariseFrames(bare), w = summariseFrames(with), c = summariseFrames(calls),
+               a = summariseFrames(added);
   const EditorLayout& l = g_editor.layout;
   printf("track editor at %dx%d: %d of %zu tracks in columns, %d rows, %d frames\n", kWidth,
          kHeight, l.columnCount, g_editor.names.size(),

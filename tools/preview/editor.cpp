@@ -251,39 +251,37 @@ TrackEditPlaces placesFor(const sync_device* device) {
 
 // ---- editing keys ---------------------------------------------------------------
 
-void setKeyFromEntry() {
+// The typed number, taken out of the entry; false (and a message) when the
+// entry is no number.
+bool takeEntry(double* number) {
   Editor& e = E();
   std::string text = e.entry;
   e.entry.clear();
   char* end = nullptr;
-  double value = std::strtod(text.c_str(), &end);
+  *number = std::strtod(text.c_str(), &end);
   if (text.empty() || *end) {
     tell("refused: '" + text + "' is not a number");
-    return;
+    return false;
   }
-  if (!std::isfinite((float)value)) {
-    tell("refused: " + text + " is not a finite 32-bit number");
-    return;
-  }
+  return true;
+}
+
+void setKeyFromEntry() {
+  Editor& e = E();
+  double value;
+  if (!takeEntry(&value)) return;
   int t = editor_track_at(e.column);
-  if (t < 0) {
-    tell("refused: no track here (the group is folded)");
-    return;
-  }
+  if (t < 0) return tell("refused: no track here (the group is folded)");
+  // A number beyond the float range becomes infinite: refused there.
   std::string fault = e.edit->setKey(t, e.row, (float)value);
   report(fault);
   if (fault.empty()) tell("");
 }
 
 void scaleByEntry() {
-  Editor& e = E();
-  std::string text = e.entry;
-  e.entry.clear();
-  char* end = nullptr;
-  double factor = std::strtod(text.c_str(), &end);
+  double factor;
   TrackEditRange r;
-  if (text.empty() || *end) return tell("type the factor first, then *");
-  if (selectionRange(&r)) report(e.edit->scaleValues(r, factor));
+  if (takeEntry(&factor) && selectionRange(&r)) report(E().edit->scaleValues(r, factor));
 }
 
 void shiftSelection(int32_t rows) {
