@@ -185,28 +185,34 @@ std::string trackedit_read_recovery(const std::string& path, TrackEditNamedKeys*
   std::string bytes;
   int error;
   if (!readWhole(path, &bytes, &error)) return error == ENOENT ? "" : failure(path, error);
+  std::string fault = trackedit_parse_recovery(bytes, tracks);
+  return fault.empty() ? "" : path + ": " + fault;
+}
+
+std::string trackedit_parse_recovery(const std::string& text, TrackEditNamedKeys* tracks) {
+  tracks->clear();
   // Split at the "track NAME" lines; what lies between is one track's text.
-  std::istringstream in(bytes);
-  std::string line, text, name;
+  std::istringstream in(text);
+  std::string line, keysText, name;
   bool any = false;
   auto finish = [&](std::string* fault) {
     if (!any) return true;
     TrackEditKeys keys;
-    if (!parseKeys(text, &keys, fault)) return false;
+    if (!parseKeys(keysText, &keys, fault)) return false;
     tracks->emplace_back(name, keys);
     return true;
   };
   std::string fault;
   while (std::getline(in, line)) {
     if (line.compare(0, 6, "track ") == 0) {
-      if (!finish(&fault)) return path + ": " + name + ": " + fault;
+      if (!finish(&fault)) return name + ": " + fault;
       name = line.substr(6);
-      text.clear();
+      keysText.clear();
       any = true;
     } else if (any) {
-      text += line + "\n";
+      keysText += line + "\n";
     }
   }
-  if (!finish(&fault)) return path + ": " + name + ": " + fault;
+  if (!finish(&fault)) return name + ": " + fault;
   return "";
 }

@@ -39,8 +39,7 @@ std::string trackedit_save(const TrackEditPlaces& at, const std::string& name,
                            const TrackEditKeys& keys);
 // The keys of a track's file as they are on disk now; a missing file holds
 // none. A file that is not well formed is a fault.
-std::string trackedit_load(const TrackEditPlaces& at, const std::string& name,
-                           TrackEditKeys* keys);
+std::string trackedit_load(const TrackEditPlaces& at, const std::string& name, TrackEditKeys* keys);
 
 // The text form of keys, as synctrack writes and compiles it, headed by a
 // comment that says where it came from.
@@ -52,3 +51,5 @@ std::string trackedit_write_recovery(const std::string& path, const TrackEditNam
 // "" and the tracks, or what is wrong with the file (a missing file holds
 // no tracks).
 std::string trackedit_read_recovery(const std::string& path, TrackEditNamedKeys* tracks);
+// The same for the file's text.
+std::string trackedit_parse_recovery(const std::string& text, TrackEditNamedKeys* tracks);

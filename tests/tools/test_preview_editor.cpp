@@ -108,8 +108,8 @@ TEST_F(PreviewEditor, AKeyTypedInShowsSavesAndSurvivesTheContentBuild) {
 
   // The choreography step rebuilds every track; the strobe keeps the edit,
   // every other track is what the repository's data holds.
-  std::string build = "SYNCTRACK=" SYNCTRACK_PROGRAM " bash " + tree.root() +
-                      "/content/build choreo >/dev/null";
+  std::string build =
+      "SYNCTRACK=" SYNCTRACK_PROGRAM " bash " + tree.root() + "/content/build choreo >/dev/null";
   ASSERT_EQ(0, std::system(build.c_str()));
   EXPECT_EQ(trackBytes(kEdited), slurp(strobeFile()));
   int others = 0;

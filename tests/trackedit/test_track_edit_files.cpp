@@ -59,8 +59,8 @@ TEST_F(Files, SaveThenLoadGivesTheSameKeysAndBytes) {
 TEST_F(Files, TheSavedTextCompilesToTheSameTrackFile) {
   ASSERT_EQ("", trackedit_save(at, "spiral:freq", keys));
   std::string out = root + "/compiled.track";
-  std::string command = std::string(SYNCTRACK_PATH) + " compile '" + root +
-                        "/saved/spiral:freq.txt' '" + out + "'";
+  std::string command =
+      std::string(SYNCTRACK_PATH) + " compile '" + root + "/saved/spiral:freq.txt' '" + out + "'";
   ASSERT_EQ(0, std::system(command.c_str()));
   EXPECT_EQ(slurp(root + "/data/sync_spiral:freq.track"), slurp(out));
 }
