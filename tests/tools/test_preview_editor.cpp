@@ -143,7 +143,15 @@ TEST_F(PreviewEditor, UnsavedEditsAskBeforeQuittingAndComeBackAfterACrash) {
   waitFor([&] { return slurp(strobeFile()) == trackBytes(kEdited); }, 10);
   EXPECT_EQ(trackBytes(kEdited), slurp(strobeFile()));
   EXPECT_FALSE(fs::exists(recoveryFile()));
+
+  // Edits thrown away by a second Esc are not offered again.
+  pressKeys(screen, "2 Return");
+  waitFor([&] { return fs::exists(recoveryFile()); }, 10);
+  ASSERT_TRUE(fs::exists(recoveryFile()));
+  pressKeys(screen, "Escape");
   EXPECT_EQ(0, player->stopWithEsc()) << player->output();
+  EXPECT_FALSE(fs::exists(recoveryFile()));
+  EXPECT_EQ(trackBytes(kEdited), slurp(strobeFile()));
 }
 
 TEST_F(PreviewEditor, AFileChangedUnderUnsavedEditsAsksWhichToKeep) {

@@ -581,7 +581,11 @@ void editor_frame_sized(double row, float width, float height) {
 
 bool editor_may_quit() {
   Editor& e = E();
-  if (!e.ready || e.edit->changedCount() == 0 || e.quitAsked) return true;
+  if (!e.ready || e.edit->changedCount() == 0) return true;
+  if (e.quitAsked) {
+    removeRecovery();  // thrown away on purpose: not offered again
+    return true;
+  }
   e.quitAsked = true;
   e.shown = true;
   tell(std::to_string(e.edit->changedCount()) +
