@@ -35,7 +35,7 @@ const char editor_help[] =
     "  number, *       scale the selection's values by the number\n"
     "  Ctrl+Z, Ctrl+Y  undo, redo (Ctrl+Shift+Z redoes too)\n"
     "  Ctrl+S          save every changed track (track file and its text)\n"
-    "  g               fold or unfold the cursor's group\n"
+    "  g               fold or unfold the cursor's group (or click its name)\n"
     "  Ctrl+F          filter the tracks by name: type a part of it, Enter\n"
     "  mouse           click a cell; Shift+click selects; drag a key up or down\n"
     "Unsaved edits go to a recovery file every few seconds; the next start\n"
@@ -298,15 +298,12 @@ void shiftSelection(int32_t rows) {
 
 void toggleFold() {
   Editor& e = E();
-  int t = editor_track_at(e.column);
-  std::string group = t >= 0 ? groupOf(e.names[t]) : e.groups[-1 - e.columns[e.column]].name;
+  std::string group = editor_group_at(e.column);
   for (EditorGroup& g : e.groups)
     if (g.name == group) g.folded = !g.folded;
   editor_rebuild_columns();
   for (int c = 0; c < (int)e.columns.size(); ++c) {
-    int ct = editor_track_at(c);
-    std::string cg = ct >= 0 ? groupOf(e.names[ct]) : e.groups[-1 - e.columns[c]].name;
-    if (cg == group) {
+    if (editor_group_at(c) == group) {
       e.column = c;
       break;
     }
@@ -407,6 +404,12 @@ int editor_track_at(int column) {
   const Editor& e = g_editor;
   if (column < 0 || column >= (int)e.columns.size()) return -1;
   return e.columns[column] >= 0 ? e.columns[column] : -1;
+}
+
+std::string editor_group_at(int column) {
+  const Editor& e = g_editor;
+  int t = editor_track_at(column);
+  return t >= 0 ? groupOf(e.names[t]) : e.groups[-1 - e.columns[column]].name;
 }
 
 void editor_move_cursor(int column, int32_t row, bool extend) {
@@ -529,6 +532,11 @@ void editor_mouse(int button, int state, int x, int y) {
   if (button != GLUT_LEFT_BUTTON) return;
   if (state == GLUT_UP) {
     e.dragging = false;
+    return;
+  }
+  if (editor_header_at((float)x, (float)y, &column)) {
+    e.column = column;
+    toggleFold();
     return;
   }
   if (!editor_cell_at((float)x, (float)y, &column, &row)) return;

@@ -85,6 +85,8 @@ extern Editor g_editor;
 void editor_rebuild_columns();
 // The model track at a display column, or -1 for a folded group.
 int editor_track_at(int column);
+// The group (the name before the colon) of a display column.
+std::string editor_group_at(int column);
 void editor_move_cursor(int column, int32_t row, bool extend);
 void editor_drag_value(int dy);
 
@@ -98,3 +100,5 @@ void editor_frame_sized(double row, float width, float height);
 void editor_draw(float width, float height, double playRow, bool playing);
 // The display column and row under a point of the display, false if none.
 bool editor_cell_at(float x, float y, int* column, int32_t* row);
+// The display column whose header (group and name) is under a point.
+bool editor_header_at(float x, float y, int* column);

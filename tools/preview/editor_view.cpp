@@ -57,13 +57,6 @@ std::string shortName(const std::string& name) {
   return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
-std::string groupLabel(const Editor& e, int column) {
-  int t = editor_track_at(column);
-  if (t < 0) return e.groups[-1 - e.columns[column]].name;
-  size_t colon = e.names[t].find(':');
-  return colon == std::string::npos ? "" : e.names[t].substr(0, colon);
-}
-
 bool inSelection(const Editor& e, int column, int32_t row) {
   if (!e.selecting) return false;
   return column >= std::min(e.anchorColumn, e.column) &&
@@ -84,7 +77,7 @@ void drawHeader(ImDrawList* dl, const Editor& e, float x, float y, float line) {
   std::string lastGroup = "\x01";
   for (int c = e.firstColumn; c < e.firstColumn + e.layout.columnCount; ++c) {
     float cx = x + kRowNumberWidth + (c - e.firstColumn) * kColumnWidth;
-    std::string group = groupLabel(e, c);
+    std::string group = editor_group_at(c);
     int t = editor_track_at(c);
     if (group != lastGroup) {
       std::string label = (t < 0 ? "[+] " : "[-] ") + (group.empty() ? "(none)" : group);
@@ -93,7 +86,8 @@ void drawHeader(ImDrawList* dl, const Editor& e, float x, float y, float line) {
       lastGroup = group;
     }
     std::string name = t < 0 ? "" : shortName(e.names[t]);
-    if (name.size() > 10) name = name.substr(0, 9) + "~";
+    // The end of a long name tells its neighbours apart (hand_left1_y, _z).
+    if (name.size() > 10) name = "~" + name.substr(name.size() - 9);
     ImU32 colour = t >= 0 && e.edit->changed(t) ? kChanged : kText;
     dl->AddText(ImVec2(cx + 2, y + line), colour, name.c_str());
   }
@@ -326,4 +320,15 @@ bool editor_cell_at(float x, float y, int* column, int32_t* row) {
   *column = e.firstColumn + c;
   *row = l.topRow + (int32_t)((y - l.gridY) / l.lineHeight);
   return *row >= 0;
+}
+
+bool editor_header_at(float x, float y, int* column) {
+  const Editor& e = g_editor;
+  const EditorLayout& l = e.layout;
+  float cx = x - l.gridX - kRowNumberWidth;
+  if (cx < 0 || y >= l.gridY || y < l.gridY - 2 * l.lineHeight - 2) return false;
+  int c = (int)(cx / l.columnWidth);
+  if (c >= l.columnCount) return false;
+  *column = e.firstColumn + c;
+  return true;
 }
