@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_frames.h"
 #include "kestrum1.0/Kestrum.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
@@ -29,26 +30,6 @@ using KestrumSpace::Kestrum;
 constexpr int kFrames = 600;
 constexpr int kRows = 30;
 constexpr const char* kScreenVariable = "BENCH_SHOW_FRAME_SCREEN";
-
-// Runs this program again inside its own 1920x1080 Xorg.
-static void restartOnOwnScreen(int argc, char** argv) {
-  setenv(kScreenVariable, "1", 1);
-  std::vector<char*> args = {(char*)BENCH_HEADLESS_X, (char*)"run",
-                             (char*)"1920x1080", (char*)"--"};
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
-    perror("bench_show_frame: /proc/self/exe");
-    exit(1);
-  }
-  self[n] = '\0';
-  args.push_back(self);
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  args.push_back(nullptr);
-  execv(BENCH_HEADLESS_X, args.data());
-  perror("bench_show_frame: " BENCH_HEADLESS_X);
-  exit(1);
-}
 
 static void clearOnly(double) { Kestrum::getInstance()->clear(0.0f, 0.0f, 0.0f); }
 
@@ -67,19 +48,8 @@ static std::vector<double> timeFrames(void (*frame)(double), const std::vector<d
   return ms;
 }
 
-struct Figures {
-  double mean, median, worst;
-};
-
-static Figures summarise(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  double sum = 0;
-  for (double m : ms) sum += m;
-  return {sum / ms.size(), ms[ms.size() / 2], ms.back()};
-}
-
 int main(int argc, char** argv) {
-  if (!getenv(kScreenVariable)) restartOnOwnScreen(argc, argv);
+  if (!getenv(kScreenVariable)) benchRestartOnScreen(kScreenVariable, "1920x1080", argc, argv);
   double showRows = argc > 1 ? atof(argv[1]) : 3840.0;
 
   Kestrum* e = Kestrum::getInstance();
@@ -94,14 +64,14 @@ int main(int argc, char** argv) {
   timeFrames(mainloop, rows, kRows);  // warm-up
   timeFrames(clearOnly, rows, kRows);
 
-  Figures show = summarise(timeFrames(mainloop, rows, kFrames));
-  Figures bare = summarise(timeFrames(clearOnly, rows, kFrames));
-  printf("show frame at %dx%d, %d frames over rows 0..%g:\n", e->m_width, e->m_height,
-         kFrames, showRows);
-  printf("  mainloop + glFinish + swap: mean %.2f ms, median %.2f ms, worst %.2f ms\n",
-         show.mean, show.median, show.worst);
-  printf("  clear + glFinish + swap:    mean %.2f ms, median %.2f ms, worst %.2f ms\n",
-         bare.mean, bare.median, bare.worst);
+  FrameFigures show = summariseFrames(timeFrames(mainloop, rows, kFrames));
+  FrameFigures bare = summariseFrames(timeFrames(clearOnly, rows, kFrames));
+  printf("show frame at %dx%d, %d frames over rows 0..%g:\n", e->m_width, e->m_height, kFrames,
+         showRows);
+  printf("  mainloop + glFinish + swap: mean %.2f ms, median %.2f ms, worst %.2f ms\n", show.mean,
+         show.median, show.worst);
+  printf("  clear + glFinish + swap:    mean %.2f ms, median %.2f ms, worst %.2f ms\n", bare.mean,
+         bare.median, bare.worst);
   printf("  ratio (mean): %.2f\n", show.mean / bare.mean);
   fflush(stdout);
   e->close();

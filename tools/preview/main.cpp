@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editor.h"
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
@@ -80,7 +81,8 @@ const int kMaxSide = 16384;
 
 Options parseOptions(int argc, char** argv) {
   Options o;
-  ToolArgs args("preview", argc, argv, kUsage);
+  static const std::string usage = std::string(kUsage) + "\n" + editor_help;
+  ToolArgs args("preview", argc, argv, usage.c_str());
   while (args.next()) {
     if (args.is("--row")) {
       std::string text = args.value();
@@ -121,12 +123,14 @@ void restart() {
 // ---- keys -------------------------------------------------------------------
 
 void onKey(unsigned char key, int, int) {
-  if (key == 27) Kestrum::getInstance()->m_quit = true;
+  if (editor_key(key)) return;
+  if (key == 27 && editor_may_quit()) Kestrum::getInstance()->m_quit = true;
   if (key == ' ') togglePause();
   if (key == 'i' || key == 'I') g_player.showStatus = !g_player.showStatus;
 }
 
 void onSpecialKey(int key, int, int) {
+  if (editor_special_key(key)) return;
   double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? kBarRows : kBeatRows;
   if (key == GLUT_KEY_LEFT) music()->seek(music()->getHoldingRow() - step);
   if (key == GLUT_KEY_RIGHT) music()->seek(music()->getHoldingRow() + step);
@@ -214,11 +218,12 @@ void drawOverlay(double row) {
   drawText(lines(g_player.errors), 1.0f, lineHeight);
   if (!g_player.showStatus) return;
   char status[160];
-  snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s", row,
+  snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s  %s", row,
            secondsAtRow(row, kRowsPerSecond), row / kBeatRows, g_player.fps,
            music()->isAtEnd()     ? "  end"
            : music()->isPlaying() ? ""
-                                  : "  paused");
+                                  : "  paused",
+           editor_status().c_str());
   drawText({status}, -1.0f + lineHeight * 1.5f, lineHeight);
 }
 
@@ -230,7 +235,17 @@ void playerFrame(double row) {
   reloadChangedFiles();
   mainloop(row);
   drawOverlay(row);
+  editor_frame(row);
   countFrame();
+}
+
+void hookEditor(sync_device* device) {
+  editor_init(device,
+              {[] { return music()->getHoldingRow(); }, [](double row) { music()->seek(row); },
+               [] { return !music()->isPlaying(); }});
+  glutMouseFunc([](int button, int state, int x, int y) { editor_mouse(button, state, x, y); });
+  glutMotionFunc([](int x, int y) { editor_motion(x, y); });
+  glutPassiveMotionFunc([](int x, int y) { editor_motion(x, y); });
 }
 
 }  // namespace
@@ -246,6 +261,7 @@ int main(int argc, char** argv) {
   e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
   init();
   tracks_watch(music()->getSyncDevice());
+  hookEditor(music()->getSyncDevice());
   g_player.countStart = std::chrono::steady_clock::now();
   if (o.paused) music()->pause();
   if (!music()->seek(o.startRow))

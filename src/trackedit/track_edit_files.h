@@ -1,0 +1,55 @@
+// track_edit_files.h - where the track editor keeps what it edits: a
+// track's file in the data folder, its keys as text among the content
+// sources (so that the content build takes them), and a recovery file of
+// unsaved edits. Keys are encoded and parsed by the sync library's
+// track_file.h; this module only places the bytes.
+//
+//     TrackEditPlaces at{"../data/sync", "/repo/content/choreo/saved",
+//                        "../data/.preview-edits.recovery"};
+//     std::string fault = trackedit_save(at, "Camera:fov", keys);  // "" when saved
+//     TrackEditKeys onDisk;
+//     fault = trackedit_load(at, "Camera:fov", &onDisk);  // no file: no keys
+//
+// A file is replaced whole (a temporary file beside it, then a rename), so
+// it holds either its old bytes or all the new ones; a symbolic link is
+// followed and its target replaced, a file that is not a regular one (a
+// pipe, a device) is written through, and a directory is an error.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "trackedit/track_edit.h"
+
+struct TrackEditPlaces {
+  std::string dataPrefix;    // track files are dataPrefix_NAME.track
+  std::string textFolder;    // NAME.txt go here; "" keeps no text
+  std::string recoveryPath;  // unsaved edits, every few seconds
+};
+
+// Writes bytes to path as described above; "" or what went wrong.
+std::string trackedit_write_file(const std::string& path, const std::string& bytes);
+
+std::string trackedit_track_path(const TrackEditPlaces& at, const std::string& name);
+std::string trackedit_text_path(const TrackEditPlaces& at, const std::string& name);
+
+// The track file and (with a text folder) the text of one track's keys.
+std::string trackedit_save(const TrackEditPlaces& at, const std::string& name,
+                           const TrackEditKeys& keys);
+// The keys of a track's file as they are on disk now; a missing file holds
+// none. A file that is not well formed is a fault.
+std::string trackedit_load(const TrackEditPlaces& at, const std::string& name, TrackEditKeys* keys);
+
+// The text form of keys, as synctrack writes and compiles it, headed by a
+// comment that says where it came from.
+std::string trackedit_key_text(const std::string& name, const TrackEditKeys& keys);
+
+// Recovery file: per track a line "track NAME" and its keys in text form.
+using TrackEditNamedKeys = std::vector<std::pair<std::string, TrackEditKeys>>;
+std::string trackedit_write_recovery(const std::string& path, const TrackEditNamedKeys& tracks);
+// "" and the tracks, or what is wrong with the file (a missing file holds
+// no tracks).
+std::string trackedit_read_recovery(const std::string& path, TrackEditNamedKeys* tracks);
+// The same for the file's text.
+std::string trackedit_parse_recovery(const std::string& text, TrackEditNamedKeys* tracks);

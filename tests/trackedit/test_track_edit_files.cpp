@@ -1,0 +1,124 @@
+// The track editor's files: save then load gives the same keys and bytes,
+// the text compiles to the same track file, links are followed, pipes
+// written through, directories refused, and the recovery file round trip.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "trackedit/track_edit_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+class Files : public testing::Test {
+ protected:
+  Files() {
+    char dir[] = "/tmp/trackedit-XXXXXX";
+    root = mkdtemp(dir);
+    at = {root + "/data/sync", root + "/saved", root + "/data/.recovery"};
+    fs::create_directory(root + "/data");
+  }
+  ~Files() override { fs::remove_all(root); }
+  std::string root;
+  TrackEditPlaces at;
+  const TrackEditKeys keys = {{0, 1.0f, SYNC_LINEAR},
+                              {16, -2.5f, SYNC_HOLD},
+                              {17, 0.1f, SYNC_SMOOTHSTEP},
+                              {900, 3.0e-7f, SYNC_EASE_IN}};
+};
+
+TEST_F(Files, SaveThenLoadGivesTheSameKeysAndBytes) {
+  ASSERT_EQ("", trackedit_save(at, "Camera:fov", keys));
+  std::string path = root + "/data/sync_Camera:fov.track";
+  std::string bytes = slurp(path);
+  EXPECT_EQ(8u + 9u * keys.size(), bytes.size());
+  TrackEditKeys loaded;
+  ASSERT_EQ("", trackedit_load(at, "Camera:fov", &loaded));
+  EXPECT_TRUE(trackedit_same_keys(keys, loaded));
+  ASSERT_EQ("", trackedit_save(at, "Camera:fov", loaded));
+  EXPECT_EQ(bytes, slurp(path));
+  EXPECT_EQ(fs::perms(0644), fs::status(path).permissions());
+  EXPECT_EQ(trackedit_key_text("Camera:fov", keys), slurp(root + "/saved/Camera:fov.txt"));
+}
+
+TEST_F(Files, TheSavedTextCompilesToTheSameTrackFile) {
+  ASSERT_EQ("", trackedit_save(at, "spiral:freq", keys));
+  std::string out = root + "/compiled.track";
+  std::string command =
+      std::string(SYNCTRACK_PATH) + " compile '" + root + "/saved/spiral:freq.txt' '" + out + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ(slurp(root + "/data/sync_spiral:freq.track"), slurp(out));
+}
+
+TEST_F(Files, AMissingFileHoldsNoKeysAndABrokenOneIsAFault) {
+  TrackEditKeys loaded = keys;
+  EXPECT_EQ("", trackedit_load(at, "nothing", &loaded));
+  EXPECT_TRUE(loaded.empty());
+  std::ofstream(root + "/data/sync_short.track", std::ios::binary) << std::string(12, '\1');
+  EXPECT_NE("", trackedit_load(at, "short", &loaded));
+  EXPECT_TRUE(loaded.empty());
+}
+
+TEST_F(Files, ALinkIsFollowedAndItsTargetReplaced) {
+  fs::create_directory(root + "/elsewhere");
+  std::ofstream(root + "/elsewhere/real.track") << "old";
+  fs::create_symlink("../elsewhere/real.track", root + "/data/sync_linked.track");
+  ASSERT_EQ("", trackedit_save(at, "linked", keys));
+  EXPECT_TRUE(fs::is_symlink(root + "/data/sync_linked.track"));
+  EXPECT_EQ(8u + 9u * keys.size(), slurp(root + "/elsewhere/real.track").size());
+}
+
+TEST_F(Files, AFileThatIsNotRegularIsWrittenThrough) {
+  std::string fifo = root + "/data/sync_piped.track";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  std::string received;
+  std::thread reader([&] { received = slurp(fifo); });
+  at.textFolder = "";
+  EXPECT_EQ("", trackedit_save(at, "piped", keys));
+  reader.join();
+  EXPECT_EQ(8u + 9u * keys.size(), received.size());
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(Files, ADirectoryIsAnErrorAndNothingIsLeftBehind) {
+  fs::create_directory(root + "/data/sync_dir.track");
+  std::string fault = trackedit_save(at, "dir", keys);
+  EXPECT_NE(std::string::npos, fault.find("is a directory")) << fault;
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(root + "/data")) entries += (bool)e.exists();
+  EXPECT_EQ(1, entries);
+}
+
+TEST_F(Files, RecoveryFileRoundTrip) {
+  TrackEditNamedKeys tracks = {{"Camera:fov", keys}, {"strobo", {}}, {"3dscale", {keys[1]}}};
+  ASSERT_EQ("", trackedit_write_recovery(at.recoveryPath, tracks));
+  TrackEditNamedKeys read;
+  ASSERT_EQ("", trackedit_read_recovery(at.recoveryPath, &read));
+  ASSERT_EQ(3u, read.size());
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(tracks[i].first, read[i].first);
+    EXPECT_TRUE(trackedit_same_keys(tracks[i].second, read[i].second)) << tracks[i].first;
+  }
+  std::ofstream(at.recoveryPath) << "track x\n5 1 hold\n3 1 hold\n";
+  EXPECT_NE("", trackedit_read_recovery(at.recoveryPath, &read));
+  fs::remove(at.recoveryPath);
+  EXPECT_EQ("", trackedit_read_recovery(at.recoveryPath, &read));
+  EXPECT_TRUE(read.empty());
+}
+
+}  // namespace
