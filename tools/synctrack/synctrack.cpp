@@ -19,8 +19,8 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "output_file.h"
 #include "sync/data.h"
 #include "sync/device.h"
 #include "sync/track.h"
@@ -47,7 +47,8 @@ static const char usage_text[] =
     "\n"
     "compile writes OUT only when all of IN is valid (through a temporary file and\n"
     "a rename); otherwise it names the file and line at fault, leaves OUT as it\n"
-    "was and exits with status 1.\n"
+    "was and exits with status 1. An OUT that is a symbolic link has its target\n"
+    "replaced; a device or pipe (such as /dev/stdout) is written straight through.\n"
     "dump writes the same text format: compiling what dump prints gives the same\n"
     "bytes back for any well-formed track file. A file that is not (it ends early,\n"
     "holds extra bytes, or its count has high bits set) is dumped as the show reads\n"
@@ -68,6 +69,22 @@ static void fail(const char *format, ...)
     std::fputc('\n', stderr);
     va_end(args);
     std::exit(1);
+}
+
+/* Opens a file to read; a directory is refused, since reading one gives no
+ * error of its own on every system. */
+static FILE *open_input(const char *path, const char *mode)
+{
+    FILE *in = std::fopen(path, mode);
+    struct stat status;
+    if (in && fstat(fileno(in), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(in);
+        in = nullptr;
+        errno = EISDIR;
+    }
+    if (!in)
+        fail("cannot read %s: %s", path, std::strerror(errno));
+    return in;
 }
 
 /* ---- parsing the text format ---- */
@@ -139,9 +156,7 @@ static std::vector<std::string> split_fields(const std::string &line)
 
 static std::vector<text_key> read_text_keys(const char *path)
 {
-    FILE *in = std::fopen(path, "r");
-    if (!in)
-        fail("cannot read %s: %s", path, std::strerror(errno));
+    FILE *in = open_input(path, "r");
 
     std::vector<text_key> keys;
     std::string line;
@@ -154,6 +169,8 @@ static std::vector<text_key> read_text_keys(const char *path)
         if (c == EOF && line.empty())
             break;
 
+        if (line.find('\0') != std::string::npos)
+            fail("%s:%d: the line holds a NUL byte", path, line_number);
         std::vector<std::string> f = split_fields(line);
         if (f.empty())
             continue;
@@ -203,36 +220,12 @@ static std::vector<unsigned char> encode_track(const std::vector<text_key> &keys
     return out;
 }
 
-/* Writes the whole file under a temporary name beside it, then renames it, so
- * that `path` holds either its old content or all of the new. */
-static void write_file_atomically(const char *path, const std::vector<unsigned char> &bytes)
+/* Replaces what `path` names whole or not at all (see output_file.h). */
+static void write_output(const char *path, const std::vector<unsigned char> &bytes)
 {
-    std::string temp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0)
-        fail("cannot write %s: %s", path, std::strerror(errno));
-
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
-    }
-    int saved = errno;
-    bool ok = done == bytes.size() && fsync(fd) == 0;
-    if (!ok && saved)
-        errno = saved;
-    ok = close(fd) == 0 && ok;
-    /* mkstemp makes the file 0600; a track file is ordinary content. */
-    ok = ok && chmod(temp.c_str(), 0644) == 0 && rename(temp.c_str(), path) == 0;
-    if (!ok) {
-        saved = errno;
-        unlink(temp.c_str());
-        fail("cannot write %s: %s", path, std::strerror(saved));
-    }
+    std::string error;
+    if (!output_write_file(path, bytes.data(), bytes.size(), &error))
+        fail("%s", error.c_str());
 }
 
 /* ---- reading track files, as the show does ---- */
@@ -246,9 +239,7 @@ struct track_file {
 
 static track_file read_track_file(const char *path)
 {
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
-        fail("cannot read %s: %s", path, std::strerror(errno));
+    FILE *f = open_input(path, "rb");
 
     track_file tf;
     tf.data = {nullptr, 0};
@@ -326,7 +317,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (command == "compile" && argc == 4) {
-        write_file_atomically(argv[3], encode_track(read_text_keys(argv[2])));
+        write_output(argv[3], encode_track(read_text_keys(argv[2])));
         return 0;
     }
     if (command == "dump" && argc == 3)
