@@ -3,11 +3,17 @@
 // frame shows, stills, and that the same input gives the same frames.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -21,8 +27,8 @@ namespace {
 
 // "key=value" lines of ffprobe about one stream or the container.
 std::string probe(const std::string& file, const std::string& what) {
-  Finished f = runToEnd({"ffprobe", "-v", "error", "-of", "default=noprint_wrappers=1", what,
-                         file});
+  Finished f =
+      runToEnd({"ffprobe", "-v", "error", "-of", "default=noprint_wrappers=1", what, file});
   EXPECT_EQ(0, f.status) << f.err;
   return f.out;
 }
@@ -33,8 +39,8 @@ bool has(const std::string& text, const std::string& line) {
 
 // The mean grey level (0-255) of each frame of a video.
 std::vector<double> frameGreys(const std::string& file, int width, int height) {
-  Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt",
-                         "gray", "-"});
+  Finished f =
+      runToEnd({"ffmpeg", "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
   EXPECT_EQ(0, f.status) << f.err;
   size_t frameSize = (size_t)width * height;
   std::vector<double> greys;
@@ -63,8 +69,8 @@ class Capture : public ::testing::Test {
 
 TEST_F(Capture, WritesAnH264AndAacMp4OfTheChosenPart) {
   std::string video = tree.root() + "/part.mp4";
-  Finished f = capture({"--size", "320x180", "--fps", "30", "--from", "1", "--length", "2",
-                        "--output", video});
+  Finished f = capture(
+      {"--size", "320x180", "--fps", "30", "--from", "1", "--length", "2", "--output", video});
   ASSERT_EQ(0, f.status) << f.err;
   EXPECT_EQ(video + "\n", f.out);
   EXPECT_NE(f.err.find("frame 60/60"), std::string::npos) << f.err;
@@ -86,8 +92,8 @@ TEST_F(Capture, WritesAnH264AndAacMp4OfTheChosenPart) {
 // frame 30 is row 70 exactly, the first white one.
 TEST_F(Capture, FrameNShowsItsOwnRow) {
   std::string video = tree.root() + "/row.mp4";
-  Finished f = capture({"--size", "160x90", "--fps", "10", "--from", "2.5", "--length", "1",
-                        "--output", video});
+  Finished f = capture(
+      {"--size", "160x90", "--fps", "10", "--from", "2.5", "--length", "1", "--output", video});
   ASSERT_EQ(0, f.status) << f.err;
   std::vector<double> greys = frameGreys(video, 160, 90);
   ASSERT_EQ(10u, greys.size());
@@ -104,10 +110,11 @@ TEST_F(Capture, TheSameInputGivesTheSameFrames) {
   std::string a = tree.root() + "/a.mp4", b = tree.root() + "/b.mp4";
   for (const std::string& video : {a, b})
     ASSERT_EQ(0, capture({"--size", "160x90", "--fps", "15", "--from", "2", "--length", "2",
-                          "--output", video}).status);
+                          "--output", video})
+                     .status);
   auto frameHashes = [](const std::string& video) {
-    Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f",
-                           "framemd5", "-"});
+    Finished f =
+        runToEnd({"ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"});
     EXPECT_EQ(0, f.status) << f.err;
     return f.out;
   };
@@ -159,14 +166,13 @@ TEST_F(Capture, StillsAndVideoKeepTheColours) {
   stbi_image_free(pixels);
 
   std::string video = tree.root() + "/red.mp4";
-  ASSERT_EQ(0, capture({"--size", "64x36", "--fps", "10", "--length", "0.1", "--output",
-                        video}).status);
-  Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", video, "-frames:v", "1", "-f",
-                         "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(
+      0, capture({"--size", "64x36", "--fps", "10", "--length", "0.1", "--output", video}).status);
+  Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", video, "-frames:v", "1", "-f", "rawvideo",
+                         "-pix_fmt", "rgb24", "-"});
   ASSERT_EQ(64u * 36 * 3, f.out.size()) << f.err;
   const unsigned char* q = (const unsigned char*)f.out.data() + (6 * 64 + 6) * 3;
-  EXPECT_TRUE(near(Rgb{q[0], q[1], q[2]}, Rgb{255, 0, 0}, 40))
-      << describe(Rgb{q[0], q[1], q[2]});
+  EXPECT_TRUE(near(Rgb{q[0], q[1], q[2]}, Rgb{255, 0, 0}, 40)) << describe(Rgb{q[0], q[1], q[2]});
 }
 
 // The video is finished under another name and renamed: a capture that
@@ -189,17 +195,134 @@ TEST_F(Capture, AFailedCaptureKeepsTheEarlierVideo) {
   EXPECT_FALSE(fs::exists(video + ".part"));
 }
 
+// Where the stills go: each case prepares the folder with shell commands
+// and checks it afterwards.
+struct StillCase {
+  const char* what;
+  const char* setup;  // run in the tree's folder
+  int status;
+  const char* check;  // a shell test run there afterwards
+  const char* says;   // on standard error
+};
+
+void PrintTo(const StillCase& c, std::ostream* os) { *os << c.what; }
+
+class CaptureStills : public Capture, public ::testing::WithParamInterface<StillCase> {
+ protected:
+  int sh(const std::string& commands) {
+    return std::system(("cd '" + tree.root() + "' && { " + commands + "; }").c_str());
+  }
+  void TearDown() override { sh("if mountpoint -q full; then umount full; fi"); }
+};
+
+TEST_P(CaptureStills, WritesWholeFilesOrNone) {
+  const StillCase& c = GetParam();
+  if (std::string(c.setup).find("mount") != std::string::npos && geteuid() != 0)
+    GTEST_SKIP() << "a small file system of its own needs root";
+  ASSERT_EQ(0, sh(c.setup));
+  std::string dir =
+      tree.root() + "/" +
+      (std::string(c.setup).find("full") != std::string::npos ? "full/stills" : "stills");
+  Finished f = capture({"--size", "64x36", "--still", "0,70", dir});
+  EXPECT_EQ(c.status, f.status) << f.err;
+  EXPECT_EQ(0, sh(std::string(c.check) + " && test -z \"$(find . -name '*.png.*')\""))
+      << c.check << "\n"
+      << f.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureStills,
+    ::testing::Values(
+        StillCase{"earlier stills are replaced with their permissions",
+                  "mkdir stills && echo old >stills/row-0.png && chmod 600 stills/row-0.png", 0,
+                  "test $(stat -c %a stills/row-0.png) = 600 && test $(stat -c %s "
+                  "stills/row-0.png) -gt 4",
+                  ""},
+        StillCase{"a link is followed",
+                  "mkdir stills real && ln -s ../real/r.png stills/row-70.png", 0,
+                  "test -L stills/row-70.png && test -s real/r.png", ""},
+        StillCase{"a directory in a still's place", "mkdir -p stills/row-70.png", 1,
+                  "test -d stills/row-70.png && test -s stills/row-0.png",
+                  "/stills/row-70.png: Is a directory"},
+        StillCase{"a full disk",
+                  "mkdir full && mount -t tmpfs -o size=64k tmpfs full && mkdir full/stills && "
+                  "echo earlier >full/stills/row-0.png && "
+                  "{ dd if=/dev/zero of=full/filler bs=4k 2>/dev/null || true; }",
+                  1,
+                  "test \"$(cat full/stills/row-0.png)\" = earlier && ! test -e "
+                  "full/stills/row-70.png",
+                  "/full/stills/row-0.png: No space left on device"}));
+
+// An interrupted capture stops ffmpeg, removes the unfinished file and keeps
+// the earlier video; ffmpeg dies with capture even when capture is killed.
+struct Interruption {
+  int signal;
+  int status;  // -1: killed
+};
+
+void PrintTo(const Interruption& i, std::ostream* os) { *os << strsignal(i.signal); }
+
+class CaptureInterrupted : public Capture, public ::testing::WithParamInterface<Interruption> {};
+
+pid_t childNamed(pid_t parent, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state;
+    long ppid = 0;
+    if (stat >> pid >> comm >> state >> ppid && ppid == parent && comm == "(" + name + ")")
+      return std::stoi(pid);
+  }
+  return 0;
+}
+
+bool gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string skip, state;
+  return !(stat >> skip >> skip >> state) || state == "Z";
+}
+
+TEST_P(CaptureInterrupted, LeavesNoEncoderAndNoPartialFile) {
+  std::string video = tree.root() + "/kept.mp4";
+  std::ofstream(video) << "earlier";
+  Running run({program, "--size", "64x36", "--fps", "30", "--output", video}, "");
+  pid_t encoder = 0;
+  for (int i = 0; i < 600 && !(encoder && fs::exists(video + ".part")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!encoder) encoder = childNamed(run.pid(), "ffmpeg");
+  }
+  ASSERT_TRUE(encoder) << run.output();
+  ASSERT_TRUE(run.alive()) << run.output();
+  EXPECT_EQ(GetParam().status, run.signalAndWait(GetParam().signal, 30.0)) << run.output();
+  for (int i = 0; i < 300 && !gone(encoder); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(gone(encoder)) << "ffmpeg outlived capture";
+  std::ifstream in(video);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("earlier", content);
+  if (GetParam().signal != SIGKILL) {
+    EXPECT_FALSE(fs::exists(video + ".part"));
+    std::string said = run.output();
+    EXPECT_NE(said.find("capture: interrupted: " + video + ".part removed, " + video +
+                        " left as it was\n"),
+              std::string::npos)
+        << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureInterrupted,
+                         ::testing::Values(Interruption{SIGINT, 130}, Interruption{SIGTERM, 143},
+                                           Interruption{SIGKILL, -1}));
+
 TEST_F(Capture, RefusesWhatItCannotDo) {
   struct Case {
     std::vector<std::string> args;
     const char* says;
   };
-  for (const Case& c : std::vector<Case>{
-           {{"--size", "321x180", "--length", "1"}, "even"},
-           {{"--fps", "0"}, "frame rate"},
-           {{"--from", "60"}, "nothing to capture"},
-           {{"--still", "1,x", "dir"}, "bad row"},
-           {{"--wobble"}, "unknown argument"}}) {
+  for (const Case& c : std::vector<Case>{{{"--size", "321x180", "--length", "1"}, "even"},
+                                         {{"--fps", "0"}, "frame rate"},
+                                         {{"--from", "60"}, "nothing to capture"},
+                                         {{"--still", "1,x", "dir"}, "bad row"},
+                                         {{"--wobble"}, "unknown argument"}}) {
     Finished f = capture(c.args);
     EXPECT_EQ(1, f.status) << c.args[0];
     EXPECT_NE(f.err.find(c.says), std::string::npos) << c.args[0] << ": " << f.err;

@@ -16,6 +16,7 @@
 #include <stb/stb_image_write.h>
 
 #include "capture_frames.h"
+#include "output_file.h"
 #include "test3d/test3d.h"
 #include "tool_args.h"
 #include "video_out.h"
@@ -83,7 +84,8 @@ Options parseOptions(int argc, char** argv) {
       args.size(&o.width, &o.height, 2, 16384);
     } else if (a == "--fps") {
       double fps = args.number("frame rate");
-      if (fps < 1 || fps > 1000 || fps != std::floor(fps)) fail("the frame rate must be a whole number from 1 to 1000");
+      if (fps < 1 || fps > 1000 || fps != std::floor(fps))
+        fail("the frame rate must be a whole number from 1 to 1000");
       o.fps = (int)fps;
     } else if (a == "--from") {
       o.from = args.number("start time");
@@ -136,6 +138,21 @@ class Progress {
   bool m_terminal = isatty(2);
 };
 
+void appendBytes(void* context, void* data, int size) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+  bytes->insert(bytes->end(), (uint8_t*)data, (uint8_t*)data + size);
+}
+
+// Encodes in memory, then replaces `path` whole or not at all, so a full
+// disk or a failed write leaves no partial picture under the still's name.
+void writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> png;
+  if (!stbi_write_png_to_func(appendBytes, &png, width, height, 3, rgb.data(), width * 3))
+    fail("cannot encode " + path);
+  std::string error;
+  if (!output_write_file(path, png.data(), png.size(), &error)) fail(error);
+}
+
 void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
   std::error_code ignored;
   fs::create_directories(o.stillDir, ignored);
@@ -150,8 +167,7 @@ void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
       rgb[3 * i + 1] = bgrx[4 * i + 1];
       rgb[3 * i + 2] = bgrx[4 * i];
     }
-    if (!stbi_write_png(path.c_str(), o.width, o.height, 3, rgb.data(), o.width * 3))
-      fail("cannot write " + path);
+    writePng(path, o.width, o.height, rgb);
     printf("%s\n", path.c_str());
   }
 }
@@ -169,8 +185,8 @@ void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
   if (end <= first) fail("nothing to capture: the music is " + minutes(musicSeconds) + " long");
   long total = end - first;
 
-  VideoSettings settings = {o.output, o.width, o.height, o.fps, sound,
-                            (double)first / o.fps, (double)total / o.fps};
+  VideoSettings settings = {
+      o.output, o.width, o.height, o.fps, sound, (double)first / o.fps, (double)total / o.fps};
   VideoOut* video = video_open(settings, &error);
   if (!video) fail(error);
   Progress progress(total, o.fps);
@@ -188,8 +204,7 @@ void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   const char* why = "";
-  if (!capture_open(o.width, o.height, &why))
-    fail(std::string("no OpenGL context: ") + why);
+  if (!capture_open(o.width, o.height, &why)) fail(std::string("no OpenGL context: ") + why);
   std::vector<uint8_t> bgrx((size_t)o.width * o.height * CAPTURE_PIXEL_BYTES);
   if (!o.stillRows.empty())
     writeStills(o, bgrx);
