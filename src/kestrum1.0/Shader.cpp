@@ -31,8 +31,8 @@ namespace {
 
 // Compiles one stage; on failure `error` gets the message the fatal path
 // prints, with the GL's log.
-bool compileStage(unsigned shader, unsigned type, const char* name,
-                  const char* source, std::string* error) {
+bool compileStage(unsigned shader, unsigned type, const char* name, const char* source,
+                  std::string* error) {
   glShaderSourceARB(shader, 1, &source, nullptr);
   glCompileShaderARB(shader);
   GLint compiled = 0, logLength = 0;
@@ -65,8 +65,7 @@ bool linkProgram(unsigned program, const char* name, std::string* error) {
 bool splitFile(const Datafile* file, std::string* vertex, std::string* fragment,
                std::string* error) {
   if (shaderFileSplit(file->m_data, file->m_size, vertex, fragment)) return true;
-  *error = "\tShader file " + file->path() + " lacks the marker line " +
-           SHADER_FILE_MARKER + "\n";
+  *error = "\tShader file " + file->path() + " lacks the marker line " + SHADER_FILE_MARKER + "\n";
   return false;
 }
 
@@ -97,15 +96,13 @@ bool buildsCleanly(const Datafile* file, std::string* error) {
 void Shader::load() {
   const char* path = m_pDatafile->path().c_str();
   std::string vertex, fragment, error;
-  if (!splitFile(m_pDatafile, &vertex, &fragment, &error))
-    Kestrum::Error("%s", error.c_str());
+  if (!splitFile(m_pDatafile, &vertex, &fragment, &error)) Kestrum::Error("%s", error.c_str());
   compile(m_vertexShader, GL_VERTEX_SHADER_ARB, path, vertex.c_str());
   compile(m_fragmentShader, GL_FRAGMENT_SHADER_ARB, path, fragment.c_str());
   // On a reload both objects are attached already; attaching them again would
   // only raise a GL error. Relinking picks up the recompiled stages.
   GLint attached = 0;
-  glGetObjectParameterivARB(m_program, GL_OBJECT_ATTACHED_OBJECTS_ARB,
-                            &attached);
+  glGetObjectParameterivARB(m_program, GL_OBJECT_ATTACHED_OBJECTS_ARB, &attached);
   if (attached == 0) {
     glAttachObjectARB(m_program, m_vertexShader);
     glAttachObjectARB(m_program, m_fragmentShader);
@@ -113,17 +110,23 @@ void Shader::load() {
   if (!linkProgram(m_program, path, &error)) Kestrum::Error("%s", error.c_str());
 }
 
-void Shader::compile(unsigned shader, unsigned type, const char* name,
-                     const char* source) {
+void Shader::compile(unsigned shader, unsigned type, const char* name, const char* source) {
   Kestrum::Log("\tCompiling %s: ", name);
   std::string error;
-  if (!compileStage(shader, type, name, source, &error))
-    Kestrum::Error("%s", error.c_str());
+  if (!compileStage(shader, type, name, source, &error)) Kestrum::Error("%s", error.c_str());
   Kestrum::Log("ok\n");
 }
 
 bool Shader::reloadIfBuilds() {
-  if (!m_pDatafile->reloadIfChanged()) return m_buildError.empty();
+  switch (m_pDatafile->refresh()) {
+    case Datafile::REFRESH_SAME:
+      return m_buildError.empty();
+    case Datafile::REFRESH_MISSING:
+      m_buildError = "\tShader file " + m_pDatafile->path() + " is missing\n";
+      return false;
+    case Datafile::REFRESH_RELOADED:
+      break;
+  }
   m_buildError.clear();
   if (!buildsCleanly(m_pDatafile, &m_buildError)) return false;
   load();

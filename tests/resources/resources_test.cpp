@@ -2,6 +2,7 @@
 // tests. See resources_test.h.
 #include "resources_test.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -48,22 +49,19 @@ DataDir::~DataDir() {
   roots.erase(std::find(roots.begin(), roots.end(), m_root));
 }
 
-std::string DataDir::dataPath(const std::string& name) const {
-  return m_root + "/data/" + name;
-}
+std::string DataDir::dataPath(const std::string& name) const { return m_root + "/data/" + name; }
 
-std::string DataDir::writeData(const std::string& name,
-                               const std::string& bytes) {
+std::string DataDir::writeData(const std::string& name, const std::string& bytes) {
   std::string path = dataPath(name);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   return path;
 }
 
-void DataDir::writePng(const std::string& name, int width, int height,
-                       int components, const std::vector<uint8_t>& pixels) {
+void DataDir::writePng(const std::string& name, int width, int height, int components,
+                       const std::vector<uint8_t>& pixels) {
   ASSERT_EQ(pixels.size(), (size_t)width * height * components);
-  ASSERT_TRUE(stbi_write_png(dataPath(name).c_str(), width, height, components,
-                             pixels.data(), width * components));
+  ASSERT_TRUE(stbi_write_png(dataPath(name).c_str(), width, height, components, pixels.data(),
+                             width * components));
 }
 
 void DataDir::shiftModified(const std::string& name, long seconds) {
@@ -72,6 +70,11 @@ void DataDir::shiftModified(const std::string& name, long seconds) {
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   timeval times[2] = {{status.st_atime, 0}, {status.st_mtime + seconds, 0}};
   ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+void DataDir::setModified(const std::string& name, time_t seconds, long nanoseconds) {
+  timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dataPath(name).c_str(), times, 0), 0);
 }
 
 void ResourcesGlTest::SetUp() {

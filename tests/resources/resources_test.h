@@ -32,12 +32,14 @@ class DataDir {
   std::string writeData(const std::string& name, const std::string& bytes);
   // Writes ROOT/data/name as a PNG of width x height pixels, each of
   // components bytes, rows top first.
-  void writePng(const std::string& name, int width, int height,
-                int components, const std::vector<uint8_t>& pixels);
+  void writePng(const std::string& name, int width, int height, int components,
+                const std::vector<uint8_t>& pixels);
   std::string dataPath(const std::string& name) const;
   std::string root() const { return m_root; }
   // Moves the file's modification time by seconds from its current value.
   void shiftModified(const std::string& name, long seconds);
+  // Sets the file's modification time, to the nanosecond.
+  void setModified(const std::string& name, time_t seconds, long nanoseconds);
 
  private:
   std::string m_root;
@@ -55,14 +57,14 @@ class ResourcesGlTest : public GlTest, public DataDir {
 };
 
 // Death tests run in a re-executed child so that it makes its own GL context.
-#define EXPECT_FATAL(statement, regex)                                      \
-  do {                                                                      \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                         \
-    EXPECT_EXIT(                                                            \
-        {                                                                   \
-          fflush(stdout);                                                   \
-          dup2(STDERR_FILENO, STDOUT_FILENO);                               \
-          statement;                                                        \
-        },                                                                  \
-        ::testing::ExitedWithCode(1), regex);                               \
+#define EXPECT_FATAL(statement, regex)              \
+  do {                                              \
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); \
+    EXPECT_EXIT(                                    \
+        {                                           \
+          fflush(stdout);                           \
+          dup2(STDERR_FILENO, STDOUT_FILENO);       \
+          statement;                                \
+        },                                          \
+        ::testing::ExitedWithCode(1), regex);       \
   } while (0)
