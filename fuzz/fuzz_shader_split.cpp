@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string vertex, fragment;
   bool split = KestrumSpace::shaderFileSplit(bytes, (int)size, &vertex,
                                              &fragment);
-  // What GL would read: the text up to the first NUL.
-  std::string text(bytes, strnlen(bytes, size));
+  std::string text(bytes, size);  // all of it: a NUL ends nothing
   size_t marker = text.find(SHADER_FILE_MARKER);
   if (split != (marker != std::string::npos)) abort();
   if (!split) return 0;

@@ -42,6 +42,8 @@ class Shader {
   bool reloadIfBuilds();
   // Compiles one stage from NUL-terminated source; name is for messages.
   void compile(unsigned shader, unsigned type, const char* name, const char* source);
+  // The same from every byte of `source`, NULs included.
+  void compile(unsigned shader, unsigned type, const char* name, const std::string& source);
 
   void bind();
   void unBind();

@@ -298,3 +298,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"mkdir", "", 0, "is missing", rgba(255, 0, 0)},
                                   {"rmdir", "", 0, "is missing", rgba(255, 0, 0)},
                                   {"write", BLUE, 0, "", rgba(0, 0, 255)}}}));
+
+// A NUL byte hides nothing: the marker after one is found, and a stage that
+// holds one is refused (GL would read it only up to the NUL).
+TEST_F(ShaderTest, NulBytesReachTheCompiler) {
+  writeData("junk.glsl", shaderFile(COLOUR_FS + std::string("\0 junk", 6)));
+  EXPECT_FATAL(
+      new Shader("junk.glsl"),
+      "Error compiling shader \\.\\./data/junk\\.glsl \\[FS\\]: \\([0-9]+\\)\n0:4: error: NUL");
+  writeData("early.glsl", std::string("\0", 1) + VERTEX + MARKER + "\n" + COLOUR_FS);
+  EXPECT_FATAL(
+      new Shader("early.glsl"),
+      "Error compiling shader \\.\\./data/early\\.glsl \\[VS\\]: \\([0-9]+\\)\n0:1: error: NUL");
+}
