@@ -13,17 +13,21 @@ Texture::Texture(std::string name) {
   m_pDatafile = new Datafile(name);
   m_width = 0;
   m_height = 0;
-  TextureImage image = textureImageDecode(m_pDatafile->m_data,
-                                          m_pDatafile->m_size);
+  TextureImage image = textureImageDecode(m_pDatafile->m_data, m_pDatafile->m_size);
   m_width = image.width;
   m_height = image.height;
-  Kestrum::Log("\tTexture: %ix%i, %i components\n", m_width, m_height,
-               image.components);
+  Kestrum::Log("\tTexture: %ix%i, %i components\n", m_width, m_height, image.components);
   if (!image.pixels) Kestrum::Error("\tsbt_image failed to process image\n");
   TexturePixelFormat format;
   if (!textureImageFormat(image.components, &format))
-    Kestrum::Error("\tUnregonized number of components: %i\n",
-                   image.components);
+    Kestrum::Error("\tUnregonized number of components: %i\n", image.components);
+
+  // A texture beyond the GL's limit would sample as white, silently.
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  if (m_width > largest || m_height > largest)
+    Kestrum::Error("\tTexture %s is %ix%i pixels, larger than this OpenGL takes (%ix%i)\n",
+                   m_pDatafile->path().c_str(), m_width, m_height, largest, largest);
 
   glGenTextures(1, &m_textureId);
   glBindTexture(GL_TEXTURE_2D, m_textureId);
@@ -36,8 +40,8 @@ Texture::Texture(std::string name) {
   GLint alignment;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, m_width, m_height, 0,
-               format.format, GL_UNSIGNED_BYTE, image.pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, m_width, m_height, 0, format.format,
+               GL_UNSIGNED_BYTE, image.pixels);
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glGenerateMipmap(GL_TEXTURE_2D);
   textureImageFree(&image);
@@ -48,13 +52,12 @@ void Texture::bind() {
   glBindTexture(GL_TEXTURE_2D, m_textureId);
 }
 
-void Texture::overlay(BlendMode mode, float alpha, glm::vec2 center,
-                      glm::vec2 halfSize) {
+void Texture::overlay(BlendMode mode, float alpha, glm::vec2 center, glm::vec2 halfSize) {
   textureOverlay(m_textureId, false, mode, alpha, center, halfSize);
 }
 
-void textureOverlay(unsigned textureId, bool bottomRowFirst, BlendMode mode,
-                    float alpha, glm::vec2 center, glm::vec2 halfSize) {
+void textureOverlay(unsigned textureId, bool bottomRowFirst, BlendMode mode, float alpha,
+                    glm::vec2 center, glm::vec2 halfSize) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);

@@ -4,7 +4,10 @@
 
 #include <GL/gl.h>
 
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -122,5 +125,47 @@ TEST(TextureImageDecode, UndecodableBytesGiveNoPixels) {
   std::string bytes = "\x89PNG\r\n\x1a\n but not really";
   TextureImage image = textureImageDecode(bytes.data(), (int)bytes.size());
   EXPECT_EQ(image.pixels, nullptr);
+  textureImageFree(&image);
+}
+
+// The PNG header of a side x side RGBA image, followed by only its first
+// `rows` rows (one colour), compressed with zlib.
+static std::string rgbaPngStart(uint32_t side, uint32_t rows, uint8_t value) {
+  auto be32 = [](std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += (char)(v >> shift);
+  };
+  auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+    be32(out, (uint32_t)data.size());
+    std::string body = type + data;
+    out += body;
+    be32(out, (uint32_t)crc32(0, (const Bytef*)body.data(), (uInt)body.size()));
+  };
+  std::string header;
+  be32(header, side);
+  be32(header, side);
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+  std::string row(1 + side * 4, (char)value), pixels;
+  row[0] = 0;  // filter: none
+  for (uint32_t y = 0; y < rows; ++y) pixels += row;
+  std::vector<Bytef> compressed(compressBound((uLong)pixels.size()));
+  uLongf length = (uLongf)compressed.size();
+  compress2(compressed.data(), &length, (const Bytef*)pixels.data(), (uLong)pixels.size(), 1);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", std::string((const char*)compressed.data(), length));
+  chunk(png, "IEND", "");
+  return png;
+}
+
+// The decoder's bound on its blocks leaves room for the largest texture GL
+// implementations take, 16384 x 16384 RGBA. Decoding one whole takes 2 GiB
+// and most of a minute; one cut short after its first row shows as well
+// that the blocks were granted: it fails for the missing rows, not for
+// memory.
+TEST(TextureImageDecode, TheLargestTextureFitsTheDecodersBound) {
+  std::string png = rgbaPngStart(16384, 1, 77);
+  TextureImage image = textureImageDecode(png.data(), (int)png.size());
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_STREQ(stbi_failure_reason(), "not enough pixels");
   textureImageFree(&image);
 }
