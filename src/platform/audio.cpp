@@ -11,8 +11,10 @@
 #include <alsa/asoundlib.h>
 #include <kiss_fftr.h>
 #include <mpg123.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -199,12 +201,41 @@ void audio_silent_output() {
 void audio_alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
 void audio_sdl_quiet(void*, int, SDL_LogPriority, const char*) {}
 
+// Standard error pointed at /dev/null for the object's life. The sound
+// server's client library writes there with no way to turn it off (for one,
+// "Failed to create secure directory" when the home folder is not
+// writable); this runs on the main thread, before the program has anything
+// of its own to say.
+class AudioStderrMuted {
+ public:
+  AudioStderrMuted() {
+    fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~AudioStderrMuted() {
+    if (m_saved < 0) return;
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+  }
+  AudioStderrMuted(const AudioStderrMuted&) = delete;
+  AudioStderrMuted& operator=(const AudioStderrMuted&) = delete;
+
+ private:
+  int m_saved;
+};
+
 // Opens the system's default output; false when there is none.
 bool audio_open_sdl() {
-  // The program prints nothing but its fatal messages: keep SDL's log and
-  // ALSA's probing errors to themselves.
+  // The program prints nothing but its fatal messages: keep SDL's log, ALSA's
+  // probing errors and the sound server's client to themselves.
   SDL_LogSetOutputFunction(audio_sdl_quiet, nullptr);
   snd_lib_error_set_handler(audio_alsa_quiet);
+  AudioStderrMuted muted;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want = {}, have = {};
   want.freq = (int)g_audio.rate;
