@@ -12,8 +12,17 @@
 #include <filesystem>
 #include <fstream>
 
+// The encoder's JPEG path (a test makes one JPEG) shifts negative numbers
+// left: harmless with this compiler, but flagged by the sanitizer, so that
+// one check is off inside it.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((no_sanitize("shift"))), apply_to = function)
+#endif
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 #include "kestrum1.0/Kestrum.h"
 
