@@ -32,8 +32,8 @@ constexpr int kSlotBits = 4;             // handle = serial << 4 | slot + 1
 constexpr int kDeviceFrames = 1024;      // frames per output buffer
 constexpr int kHistoryFrames = 1 << 15;  // heard-audio history for the FFT
 constexpr int kFftSmallest = 256;
-constexpr int kFftCodes = 6;             // 256 .. 8192
-constexpr int kSmallestMpegFrame = 24;   // bytes: header, side info, no data
+constexpr int kFftCodes = 6;            // 256 .. 8192
+constexpr int kSmallestMpegFrame = 24;  // bytes: header, side info, no data
 // A clock observation this far (in output latencies) from the prediction
 // means the output stalled or skipped: start the clock afresh. Smaller
 // differences are callback jitter and are folded in by 1/kClockSlew.
@@ -43,30 +43,30 @@ constexpr double kClockSlew = 8.0;
 struct audio_stream_slot {
   mpg123_handle* decoder;  // null: the slot is free
   uint32_t handle;
-  int activity;           // audio_activity
-  int64_t decoded;        // next frame the decoder gives
-  bool decoder_done;      // the decoder has no frame at or after `decoded`
-  int64_t length;         // frames; the decoder's estimate without pre-scan
-  bool length_exact;      // pre-scanned: `length` is the true length
-  int64_t fed;            // frames handed to the output, silence past the
-                          // end included; `decoded` until the end
+  int activity;       // audio_activity
+  int64_t decoded;    // next frame the decoder gives
+  bool decoder_done;  // the decoder has no frame at or after `decoded`
+  int64_t length;     // frames; the decoder's estimate without pre-scan
+  bool length_exact;  // pre-scanned: `length` is the true length
+  int64_t fed;        // frames handed to the output, silence past the
+                      // end included; `decoded` until the end
   // The clock: frame `anchor_frame` was heard at `anchor_ns`.
   bool anchored;
   double anchor_frame;
   int64_t anchor_ns;
-  double heard;                 // the last position handed out
-  std::vector<float> history;   // mono, at frame & (kHistoryFrames - 1)
+  double heard;                // the last position handed out
+  std::vector<float> history;  // mono, at frame & (kHistoryFrames - 1)
 };
 
 struct audio_module {
   bool open;
   int error;
   unsigned rate;
-  int latency_frames;         // frames queued ahead of the one heard
-  SDL_AudioDeviceID device;   // 0: the silent output
+  int latency_frames;        // frames queued ahead of the one heard
+  SDL_AudioDeviceID device;  // 0: the silent output
   std::thread silent;
   std::atomic<bool> silent_run;
-  std::mutex lock;            // the streams, against the output thread
+  std::mutex lock;  // the streams, against the output thread
   audio_stream_slot streams[kMaxStreams];
   std::vector<float> decode_buffer;  // output thread only
   uint32_t serial;
@@ -192,7 +192,8 @@ void audio_silent_output() {
   for (int64_t period = 0; g_audio.silent_run; period++) {
     int64_t due = start + period * kDeviceFrames * 1000000000LL / g_audio.rate;
     timespec ts = {(time_t)(due / 1000000000), (long)(due % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
     std::lock_guard<std::mutex> hold(g_audio.lock);
     audio_mix(sink.data(), kDeviceFrames, due);
   }
