@@ -250,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SynctrackOutput,
     testing::Values(
         OutputCase{"a new file", "true", "new.track", 0,
-                   "cmp -s new.track expected.track && test $(stat -c %a new.track) = 644"},
+                   "cmp -s new.track expected.track && "
+                   "test $(stat -c %a new.track) = $(printf %o $((0666 & ~0$(umask))))"},
         OutputCase{"a regular file keeps its permissions", "echo old >t.track; chmod 640 t.track",
                    "t.track", 0, "cmp -s t.track expected.track && test $(stat -c %a t.track) = 640"},
         OutputCase{"a symbolic link has its target replaced",
