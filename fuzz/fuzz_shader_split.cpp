@@ -15,10 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT_MAX) return 0;
   const char* bytes = reinterpret_cast<const char*>(data);
   std::string vertex, fragment;
-  bool split = KestrumSpace::shaderFileSplit(bytes, (int)size, &vertex,
-                                             &fragment);
-  // What GL would read: the text up to the first NUL.
-  std::string text(bytes, strnlen(bytes, size));
+  bool split = KestrumSpace::shaderFileSplit(bytes, (int)size, &vertex, &fragment);
+  std::string text(bytes, size);  // all of it: a NUL ends nothing
   size_t marker = text.find(SHADER_FILE_MARKER);
   if (split != (marker != std::string::npos)) abort();
   if (!split) return 0;

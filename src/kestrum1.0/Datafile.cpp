@@ -11,7 +11,14 @@
 namespace KestrumSpace {
 
 Datafile::Datafile(std::string name)
-    : m_data(nullptr), m_size(0), m_file(nullptr), m_path(dataPath(name)), m_lastModified(0) {
+    : m_data(nullptr),
+      m_size(0),
+      m_file(nullptr),
+      m_path(dataPath(name)),
+      m_lastModified(0),
+      m_readStamp{0, 0},
+      m_readSize(0),
+      m_missing(false) {
   readWhole();
   m_lastModified = fileChanged();
   Kestrum::Log("Loaded %s, %i bytes\n", name.c_str(), m_size);
@@ -42,9 +49,37 @@ bool Datafile::reloadIfChanged() {
   return true;
 }
 
+Datafile::Refresh Datafile::refresh() {
+  struct stat status;
+  if (stat(m_path.c_str(), &status) != 0) {
+    m_missing = true;
+    return REFRESH_MISSING;
+  }
+  bool same = !m_missing && status.st_mtim.tv_sec == m_readStamp.tv_sec &&
+              status.st_mtim.tv_nsec == m_readStamp.tv_nsec && status.st_size == m_readSize;
+  if (same) return REFRESH_SAME;
+  m_missing = !tryReadWhole();
+  if (m_missing) return REFRESH_MISSING;
+  m_lastModified = m_readStamp.tv_sec;
+  return REFRESH_RELOADED;
+}
+
 void Datafile::readWhole() {
+  if (!tryReadWhole()) Kestrum::Error("Error opening file: %s\n", m_path.c_str());
+}
+
+bool Datafile::tryReadWhole() {
   m_file = fopen(m_path.c_str(), "rb");
-  if (!m_file) Kestrum::Error("Error opening file: %s\n", m_path.c_str());
+  if (!m_file) return false;
+  // A directory opens for reading on Linux, and its "length" is nonsense.
+  struct stat status;
+  if (fstat(fileno(m_file), &status) != 0 || S_ISDIR(status.st_mode)) {
+    fclose(m_file);
+    m_file = nullptr;
+    return false;
+  }
+  m_readStamp = status.st_mtim;
+  m_readSize = status.st_size;
   int length = fileLength();
   delete[] m_data;
   m_data = new char[length];
@@ -53,6 +88,7 @@ void Datafile::readWhole() {
   m_size = (int32_t)fread(m_data, 1, length, m_file);
   fclose(m_file);
   m_file = nullptr;
+  return true;
 }
 
 }  // namespace KestrumSpace

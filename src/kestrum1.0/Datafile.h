@@ -6,12 +6,15 @@
 //
 // Names are relative to the data directory: the path opened is "../data/"
 // followed by the name, relative to the working directory the engine set up.
-// A file that cannot be opened, a file of 2 GiB or more and a failed status
-// query end the program through Kestrum::Error.
+// A file that cannot be opened (a directory among them), a file of 2 GiB or
+// more and a failed status query end the program through Kestrum::Error.
 //
 // Change detection compares the file's modification time in whole seconds
 // with the one of the last read; any difference (even backwards) reloads.
 // After a reload the old m_data is freed: pointers into it are stale.
+//
+// Live tools use refresh() instead: to the nanosecond, and a file that goes
+// missing for a while (an editor saving by delete-then-write) is no error.
 #pragma once
 
 #include <cstdint>
@@ -36,18 +39,31 @@ class Datafile {
   // Reads the file again when its modification time differs from the last
   // read's; returns whether it did.
   bool reloadIfChanged();
+  // What refresh() found.
+  enum Refresh { REFRESH_SAME, REFRESH_RELOADED, REFRESH_MISSING };
+  // Reads the file again when its modification time (to the nanosecond) or
+  // size differs from the last read's, or when it is back after being
+  // missing. A file that is missing or cannot be opened keeps the content
+  // of the last read and gives REFRESH_MISSING.
+  Refresh refresh();
   // "../data/" followed by the name: what messages about the file show.
   const std::string& path() const { return m_path; }
 
-  char* m_data;    // exactly m_size bytes of the file, owned
+  char* m_data;  // exactly m_size bytes of the file, owned
   int32_t m_size;
 
  private:
-  FILE* m_file;    // open only while a read is under way
+  FILE* m_file;  // open only while a read is under way
   std::string m_path;
   time_t m_lastModified;
+  struct timespec m_readStamp;  // modification time of the last read, to the nanosecond
+  int64_t m_readSize;           // the file's size then
+  bool m_missing;               // refresh() found no file to read
 
   void readWhole();
+  // readWhole without the fatal path: false, content unchanged, when the
+  // file cannot be opened or is a directory.
+  bool tryReadWhole();
 };
 
 }  // namespace KestrumSpace

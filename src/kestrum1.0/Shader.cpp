@@ -29,11 +29,34 @@ Shader::Shader(std::string name) {
 
 namespace {
 
-// Compiles one stage; on failure `error` gets the message the fatal path
-// prints, with the GL's log.
-bool compileStage(unsigned shader, unsigned type, const char* name,
-                  const char* source, std::string* error) {
-  glShaderSourceARB(shader, 1, &source, nullptr);
+// The head of a compile error: file, stage and the log's length.
+std::string compileErrorHead(const char* name, unsigned type, int logLength) {
+  char head[1200];
+  snprintf(head, sizeof head, "\n\tError compiling shader %s [%s]: (%i)\n", name,
+           type == GL_VERTEX_SHADER_ARB ? "VS" : "FS", logLength);
+  return head;
+}
+
+// GL reads a source only as far as its first NUL byte (Mesa does so even
+// when given the length), which would build a silently shortened stage: a
+// NUL is refused as a compile error, naming its line within the stage.
+bool holdsNoNul(unsigned type, const char* name, const std::string& source, std::string* error) {
+  size_t nul = source.find('\0');
+  if (nul == std::string::npos) return true;
+  int line = 1 + (int)std::count(source.begin(), source.begin() + nul, '\n');
+  std::string log = "0:" + std::to_string(line) + ": error: NUL byte in the source\n";
+  *error = compileErrorHead(name, type, (int)log.size() + 1) + log;
+  return false;
+}
+
+// Compiles one stage from exactly the bytes of `source`; on failure `error`
+// gets the message the fatal path prints, with the GL's log.
+bool compileStage(unsigned shader, unsigned type, const char* name, const std::string& source,
+                  std::string* error) {
+  if (!holdsNoNul(type, name, source, error)) return false;
+  const char* text = source.data();
+  GLint length = (GLint)source.size();
+  glShaderSourceARB(shader, 1, &text, &length);
   glCompileShaderARB(shader);
   GLint compiled = 0, logLength = 0;
   glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
@@ -42,10 +65,7 @@ bool compileStage(unsigned shader, unsigned type, const char* name,
   std::vector<char> log(std::max(logLength, 1));
   glGetInfoLogARB(shader, (GLsizei)log.size(), nullptr, log.data());
   log.back() = '\0';
-  char head[1200];
-  snprintf(head, sizeof head, "\n\tError compiling shader %s [%s]: (%i)\n", name,
-           type == GL_VERTEX_SHADER_ARB ? "VS" : "FS", logLength);
-  *error = std::string(head) + log.data();
+  *error = compileErrorHead(name, type, logLength) + log.data();
   return false;
 }
 
@@ -65,8 +85,7 @@ bool linkProgram(unsigned program, const char* name, std::string* error) {
 bool splitFile(const Datafile* file, std::string* vertex, std::string* fragment,
                std::string* error) {
   if (shaderFileSplit(file->m_data, file->m_size, vertex, fragment)) return true;
-  *error = "\tShader file " + file->path() + " lacks the marker line " +
-           SHADER_FILE_MARKER + "\n";
+  *error = "\tShader file " + file->path() + " lacks the marker line " + SHADER_FILE_MARKER + "\n";
   return false;
 }
 
@@ -79,8 +98,8 @@ bool buildsCleanly(const Datafile* file, std::string* error) {
   GLhandleARB vs = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
   GLhandleARB fs = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
   GLhandleARB program = glCreateProgramObjectARB();
-  bool ok = compileStage(vs, GL_VERTEX_SHADER_ARB, path, vertex.c_str(), error) &&
-            compileStage(fs, GL_FRAGMENT_SHADER_ARB, path, fragment.c_str(), error);
+  bool ok = compileStage(vs, GL_VERTEX_SHADER_ARB, path, vertex, error) &&
+            compileStage(fs, GL_FRAGMENT_SHADER_ARB, path, fragment, error);
   if (ok) {
     glAttachObjectARB(program, vs);
     glAttachObjectARB(program, fs);
@@ -97,15 +116,13 @@ bool buildsCleanly(const Datafile* file, std::string* error) {
 void Shader::load() {
   const char* path = m_pDatafile->path().c_str();
   std::string vertex, fragment, error;
-  if (!splitFile(m_pDatafile, &vertex, &fragment, &error))
-    Kestrum::Error("%s", error.c_str());
-  compile(m_vertexShader, GL_VERTEX_SHADER_ARB, path, vertex.c_str());
-  compile(m_fragmentShader, GL_FRAGMENT_SHADER_ARB, path, fragment.c_str());
+  if (!splitFile(m_pDatafile, &vertex, &fragment, &error)) Kestrum::Error("%s", error.c_str());
+  compile(m_vertexShader, GL_VERTEX_SHADER_ARB, path, vertex);
+  compile(m_fragmentShader, GL_FRAGMENT_SHADER_ARB, path, fragment);
   // On a reload both objects are attached already; attaching them again would
   // only raise a GL error. Relinking picks up the recompiled stages.
   GLint attached = 0;
-  glGetObjectParameterivARB(m_program, GL_OBJECT_ATTACHED_OBJECTS_ARB,
-                            &attached);
+  glGetObjectParameterivARB(m_program, GL_OBJECT_ATTACHED_OBJECTS_ARB, &attached);
   if (attached == 0) {
     glAttachObjectARB(m_program, m_vertexShader);
     glAttachObjectARB(m_program, m_fragmentShader);
@@ -113,17 +130,27 @@ void Shader::load() {
   if (!linkProgram(m_program, path, &error)) Kestrum::Error("%s", error.c_str());
 }
 
-void Shader::compile(unsigned shader, unsigned type, const char* name,
-                     const char* source) {
+void Shader::compile(unsigned shader, unsigned type, const char* name, const char* source) {
+  compile(shader, type, name, std::string(source));
+}
+
+void Shader::compile(unsigned shader, unsigned type, const char* name, const std::string& source) {
   Kestrum::Log("\tCompiling %s: ", name);
   std::string error;
-  if (!compileStage(shader, type, name, source, &error))
-    Kestrum::Error("%s", error.c_str());
+  if (!compileStage(shader, type, name, source, &error)) Kestrum::Error("%s", error.c_str());
   Kestrum::Log("ok\n");
 }
 
 bool Shader::reloadIfBuilds() {
-  if (!m_pDatafile->reloadIfChanged()) return m_buildError.empty();
+  switch (m_pDatafile->refresh()) {
+    case Datafile::REFRESH_SAME:
+      return m_buildError.empty();
+    case Datafile::REFRESH_MISSING:
+      m_buildError = "\tShader file " + m_pDatafile->path() + " is missing\n";
+      return false;
+    case Datafile::REFRESH_RELOADED:
+      break;
+  }
   m_buildError.clear();
   if (!buildsCleanly(m_pDatafile, &m_buildError)) return false;
   load();

@@ -32,15 +32,18 @@ class Shader {
 
   // (Re)builds both stages and the program from m_pDatafile's content.
   void load();
-  // For a player: when the file changed on disk, builds the new text aside
-  // first and load()s it only if it compiles and links. Otherwise the
-  // running program stays and m_buildError keeps the message load() would
-  // have ended the program with, until the file changes again. Returns
-  // whether the running program is the file's current text.
+  // For a player: when the file changed on disk (Datafile::refresh), builds
+  // the new text aside first and load()s it only if it compiles and links.
+  // Otherwise the running program stays and m_buildError keeps the message
+  // load() would have ended the program with, until the file changes again.
+  // A missing file is no error either: the program stays and m_buildError
+  // says "missing" until the file is back. Returns whether the running
+  // program is the file's current text.
   bool reloadIfBuilds();
   // Compiles one stage from NUL-terminated source; name is for messages.
-  void compile(unsigned shader, unsigned type, const char* name,
-               const char* source);
+  void compile(unsigned shader, unsigned type, const char* name, const char* source);
+  // The same from every byte of `source`, NULs included.
+  void compile(unsigned shader, unsigned type, const char* name, const std::string& source);
 
   void bind();
   void unBind();

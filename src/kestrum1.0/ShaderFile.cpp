@@ -8,15 +8,14 @@ namespace KestrumSpace {
 
 const char* const SHADER_FILE_MARKER = "//____FRAGMENT_SHADER____";
 
-bool shaderFileSplit(const char* text, int size, std::string* vertex,
-                     std::string* fragment) {
-  // The file's bytes carry no terminating NUL; work on a terminated copy.
-  std::string copy(text, size);
-  const char* start = copy.c_str();
-  const char* marker = strstr(start, SHADER_FILE_MARKER);
-  if (!marker) return false;
-  vertex->assign(start, marker - start);
-  fragment->assign(marker + strlen(SHADER_FILE_MARKER));
+bool shaderFileSplit(const char* text, int size, std::string* vertex, std::string* fragment) {
+  // The whole buffer, NULs included: GL gets exact lengths, so its compiler
+  // sees (and reports) every byte of both stages.
+  std::string file(text, size);
+  size_t marker = file.find(SHADER_FILE_MARKER);
+  if (marker == std::string::npos) return false;
+  vertex->assign(file, 0, marker);
+  fragment->assign(file, marker + strlen(SHADER_FILE_MARKER), std::string::npos);
   return true;
 }
 

@@ -18,10 +18,9 @@ namespace KestrumSpace {
 
 extern const char* const SHADER_FILE_MARKER;  // "//____FRAGMENT_SHADER____"
 
-// Splits size bytes of text at the first marker. The text is taken as far as
-// its first NUL, as GL would read it. Returns false, leaving both outputs
-// untouched, when there is no marker.
-bool shaderFileSplit(const char* text, int size, std::string* vertex,
-                     std::string* fragment);
+// Splits size bytes of text at the first marker, searched in all of them
+// (a NUL byte ends nothing). Returns false, leaving both outputs untouched,
+// when there is no marker.
+bool shaderFileSplit(const char* text, int size, std::string* vertex, std::string* fragment);
 
 }  // namespace KestrumSpace

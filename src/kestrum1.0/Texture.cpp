@@ -23,6 +23,13 @@ Texture::Texture(std::string name) {
   if (!textureImageFormat(image.components, &format))
     Kestrum::Error("\tUnregonized number of components: %i\n", image.components);
 
+  // A texture beyond the GL's limit would sample as white, silently.
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  if (m_width > largest || m_height > largest)
+    Kestrum::Error("\tTexture %s is %ix%i pixels, larger than this OpenGL takes (%ix%i)\n",
+                   m_pDatafile->path().c_str(), m_width, m_height, largest, largest);
+
   glGenTextures(1, &m_textureId);
   glBindTexture(GL_TEXTURE_2D, m_textureId);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

@@ -10,14 +10,14 @@
 
 namespace {
 
-// No block the decoder asks for need be larger than 16384 x 16384 RGBA
-// pixels, the largest texture GL implementations take. Without a bound a
-// file of a few bytes whose header claims gigabytes makes it reserve them.
-const size_t MAX_DECODE_BLOCK = (size_t)1 << 30;
+// Without a bound a file of a few bytes whose header claims gigabytes makes
+// the decoder reserve them. The bound lets through the largest texture GL
+// implementations take, 16384 x 16384 RGBA, whose largest block is the PNG
+// rows with a filter byte each: (16384 x 4 + 1) x 16384 bytes.
+const size_t MAX_TEXTURE_SIDE = 16384;
+const size_t MAX_DECODE_BLOCK = (MAX_TEXTURE_SIDE * 4 + 1) * MAX_TEXTURE_SIDE;
 
-void* decodeMalloc(size_t size) {
-  return size > MAX_DECODE_BLOCK ? nullptr : malloc(size);
-}
+void* decodeMalloc(size_t size) { return size > MAX_DECODE_BLOCK ? nullptr : malloc(size); }
 
 void* decodeRealloc(void* block, size_t size) {
   return size > MAX_DECODE_BLOCK ? nullptr : realloc(block, size);
@@ -40,8 +40,7 @@ void* decodeRealloc(void* block, size_t size) {
 // stb_image copies zero bytes from or to a null pointer on empty chunks:
 // harmless, but flagged by the sanitizer, so that one check is off inside it.
 #ifdef __clang__
-#pragma clang attribute push(__attribute__((no_sanitize("nonnull-attribute"))), \
-                             apply_to = function)
+#pragma clang attribute push(__attribute__((no_sanitize("nonnull-attribute"))), apply_to = function)
 #endif
 #include <stb/stb_image.h>
 #ifdef __clang__
@@ -53,9 +52,8 @@ namespace KestrumSpace {
 TextureImage textureImageDecode(const char* bytes, int size) {
   TextureImage image = {nullptr, 0, 0, 0};
   // 0 asks for the image's own number of channels.
-  image.pixels = stbi_load_from_memory(
-      reinterpret_cast<const stbi_uc*>(bytes), size, &image.width,
-      &image.height, &image.components, 0);
+  image.pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes), size, &image.width,
+                                       &image.height, &image.components, 0);
   return image;
 }
 

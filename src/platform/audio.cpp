@@ -11,8 +11,10 @@
 #include <alsa/asoundlib.h>
 #include <kiss_fftr.h>
 #include <mpg123.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,8 +32,8 @@ constexpr int kSlotBits = 4;             // handle = serial << 4 | slot + 1
 constexpr int kDeviceFrames = 1024;      // frames per output buffer
 constexpr int kHistoryFrames = 1 << 15;  // heard-audio history for the FFT
 constexpr int kFftSmallest = 256;
-constexpr int kFftCodes = 6;             // 256 .. 8192
-constexpr int kSmallestMpegFrame = 24;   // bytes: header, side info, no data
+constexpr int kFftCodes = 6;            // 256 .. 8192
+constexpr int kSmallestMpegFrame = 24;  // bytes: header, side info, no data
 // A clock observation this far (in output latencies) from the prediction
 // means the output stalled or skipped: start the clock afresh. Smaller
 // differences are callback jitter and are folded in by 1/kClockSlew.
@@ -41,30 +43,30 @@ constexpr double kClockSlew = 8.0;
 struct audio_stream_slot {
   mpg123_handle* decoder;  // null: the slot is free
   uint32_t handle;
-  int activity;           // audio_activity
-  int64_t decoded;        // next frame the decoder gives
-  bool decoder_done;      // the decoder has no frame at or after `decoded`
-  int64_t length;         // frames; the decoder's estimate without pre-scan
-  bool length_exact;      // pre-scanned: `length` is the true length
-  int64_t fed;            // frames handed to the output, silence past the
-                          // end included; `decoded` until the end
+  int activity;       // audio_activity
+  int64_t decoded;    // next frame the decoder gives
+  bool decoder_done;  // the decoder has no frame at or after `decoded`
+  int64_t length;     // frames; the decoder's estimate without pre-scan
+  bool length_exact;  // pre-scanned: `length` is the true length
+  int64_t fed;        // frames handed to the output, silence past the
+                      // end included; `decoded` until the end
   // The clock: frame `anchor_frame` was heard at `anchor_ns`.
   bool anchored;
   double anchor_frame;
   int64_t anchor_ns;
-  double heard;                 // the last position handed out
-  std::vector<float> history;   // mono, at frame & (kHistoryFrames - 1)
+  double heard;                // the last position handed out
+  std::vector<float> history;  // mono, at frame & (kHistoryFrames - 1)
 };
 
 struct audio_module {
   bool open;
   int error;
   unsigned rate;
-  int latency_frames;         // frames queued ahead of the one heard
-  SDL_AudioDeviceID device;   // 0: the silent output
+  int latency_frames;        // frames queued ahead of the one heard
+  SDL_AudioDeviceID device;  // 0: the silent output
   std::thread silent;
   std::atomic<bool> silent_run;
-  std::mutex lock;            // the streams, against the output thread
+  std::mutex lock;  // the streams, against the output thread
   audio_stream_slot streams[kMaxStreams];
   std::vector<float> decode_buffer;  // output thread only
   uint32_t serial;
@@ -190,7 +192,8 @@ void audio_silent_output() {
   for (int64_t period = 0; g_audio.silent_run; period++) {
     int64_t due = start + period * kDeviceFrames * 1000000000LL / g_audio.rate;
     timespec ts = {(time_t)(due / 1000000000), (long)(due % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
     std::lock_guard<std::mutex> hold(g_audio.lock);
     audio_mix(sink.data(), kDeviceFrames, due);
   }
@@ -199,12 +202,41 @@ void audio_silent_output() {
 void audio_alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
 void audio_sdl_quiet(void*, int, SDL_LogPriority, const char*) {}
 
+// Standard error pointed at /dev/null for the object's life. The sound
+// server's client library writes there with no way to turn it off (for one,
+// "Failed to create secure directory" when the home folder is not
+// writable); this runs on the main thread, before the program has anything
+// of its own to say.
+class AudioStderrMuted {
+ public:
+  AudioStderrMuted() {
+    fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~AudioStderrMuted() {
+    if (m_saved < 0) return;
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+  }
+  AudioStderrMuted(const AudioStderrMuted&) = delete;
+  AudioStderrMuted& operator=(const AudioStderrMuted&) = delete;
+
+ private:
+  int m_saved;
+};
+
 // Opens the system's default output; false when there is none.
 bool audio_open_sdl() {
-  // The program prints nothing but its fatal messages: keep SDL's log and
-  // ALSA's probing errors to themselves.
+  // The program prints nothing but its fatal messages: keep SDL's log, ALSA's
+  // probing errors and the sound server's client to themselves.
   SDL_LogSetOutputFunction(audio_sdl_quiet, nullptr);
   snd_lib_error_set_handler(audio_alsa_quiet);
+  AudioStderrMuted muted;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want = {}, have = {};
   want.freq = (int)g_audio.rate;

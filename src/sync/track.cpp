@@ -25,16 +25,15 @@ int sync_find_key(const struct sync_track *t, int row)
     return -lo - 1;
 }
 
-/* Floors a row into int range; rows beyond it behave as the extreme rows do
- * (before the first key or after the last), and NaN as the lowest row. */
-static int floor_row(double row)
+/* Keeps a row within int range for both the key search and the blend:
+ * rows beyond it behave as the extreme rows do (before the first key or
+ * after the last), and NaN as the lowest row. Clamping only the search
+ * would blend a segment at a row outside it and extrapolate. */
+static double clamp_row(double row)
 {
-    double f = std::floor(row);
-    if (!(f >= INT_MIN))
+    if (!(row >= INT_MIN))
         return INT_MIN;
-    if (f > INT_MAX)
-        return INT_MAX;
-    return (int)f;
+    return row > INT_MAX ? INT_MAX : row;
 }
 
 double sync_interpolate(const struct sync_key *k, const struct sync_key *n, double row)
@@ -66,7 +65,8 @@ double sync_get_val(const struct sync_track *t, double row)
     if (t->key_count == 0)
         return 0.0;
 
-    int i = sync_find_key(t, floor_row(row));
+    row = clamp_row(row);
+    int i = sync_find_key(t, (int)std::floor(row));
     if (i < 0)
         i = -i - 2;
 

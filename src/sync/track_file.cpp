@@ -185,6 +185,9 @@ static bool parse_lines(const char* text, size_t size, struct sync_track* t, cha
     const char* newline = (const char*)std::memchr(at, '\n', (size_t)(end - at));
     const char* stop = newline ? newline : end;
     ++line;
+    /* A NUL would end the field early and hide whatever follows it. */
+    if (std::memchr(at, '\0', (size_t)(stop - at)))
+      return fault_at(fault, fault_size, "%d: the line holds a NUL byte", line);
     std::vector<std::string> f = split_fields(std::string(at, stop));
     at = newline ? newline + 1 : end;
     if (f.empty()) continue;

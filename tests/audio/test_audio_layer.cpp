@@ -61,8 +61,10 @@ TEST_F(AudioLayer, RefusesFilesWithoutDecodableAudio) {
     const char* name;
     int error;
   } cases[] = {
-      {"missing.mp3", AUDIO_ERROR_FILEOPEN}, {"text.mp3", AUDIO_ERROR_FORMAT},
-      {"noise.mp3", AUDIO_ERROR_FORMAT},     {"empty.mp3", AUDIO_ERROR_FORMAT},
+      {"missing.mp3", AUDIO_ERROR_FILEOPEN},
+      {"text.mp3", AUDIO_ERROR_FORMAT},
+      {"noise.mp3", AUDIO_ERROR_FORMAT},
+      {"empty.mp3", AUDIO_ERROR_FORMAT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,14 +256,22 @@ TEST(AudioLayerOutput, NeedsInitFirst) {
 }
 
 // Whatever output the system has (none here), opening, playing and closing
-// it writes nothing to standard output or standard error.
-TEST(AudioLayerOutput, DefaultOutputPrintsNothing) {
+// it writes nothing to standard output or standard error, also when the
+// home folder cannot take the sound server client's settings.
+class AudioLayerQuiet : public testing::TestWithParam<const char*> {};
+
+TEST_P(AudioLayerQuiet, DefaultOutputPrintsNothing) {
   std::string dir = soundfile_temp_dir();
   ASSERT_TRUE(soundfile_make_tone(dir + "/short.mp3", 0.2));
   EXPECT_EXIT(
       {
         fflush(stdout);  // gtest's own lines go to the real output
         dup2(STDERR_FILENO, STDOUT_FILENO);
+        if (*GetParam()) {
+          setenv("HOME", GetParam(), 1);
+          unsetenv("XDG_CONFIG_HOME");
+          unsetenv("XDG_RUNTIME_DIR");
+        }
         audio_init(AUDIO_DEVICE_DEFAULT, kRate);
         uint32_t s = audio_stream_create_file((dir + "/short.mp3").c_str(), 0);
         audio_start();
@@ -272,6 +282,19 @@ TEST(AudioLayerOutput, DefaultOutputPrintsNothing) {
       },
       testing::ExitedWithCode(0), testing::Eq(""));
   soundfile_remove_dir(dir);
+}
+
+// "" keeps the environment as it is; /proc/self takes no folders, even from root.
+INSTANTIATE_TEST_SUITE_P(Homes, AudioLayerQuiet, testing::Values("", "/proc/self"));
+
+TEST(AudioLayerOutput, StandardErrorWorksAfterOpeningTheOutput) {
+  EXPECT_EXIT(
+      {
+        audio_init(AUDIO_DEVICE_DEFAULT, kRate);
+        fprintf(stderr, "still heard\n");
+        exit(0);
+      },
+      testing::ExitedWithCode(0), testing::Eq("still heard\n"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // test_datafile.cpp - reading data files whole, change detection, and the
 // fatal paths for missing, vanished and oversized files.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,8 +30,13 @@ TEST_F(DatafileTest, EmptyFileHasSizeZero) {
 }
 
 TEST_F(DatafileTest, MissingFileIsFatalAndNamesTheFullPath) {
-  EXPECT_FATAL(Datafile("spiral.glsl"),
-               "^Error opening file: \\.\\./data/spiral\\.glsl\n$");
+  EXPECT_FATAL(Datafile("spiral.glsl"), "^Error opening file: \\.\\./data/spiral\\.glsl\n$");
+}
+
+// Reading a directory "works" on Linux; it must fail as an unopenable file.
+TEST_F(DatafileTest, DirectoryIsAFileThatCannotBeOpened) {
+  ASSERT_EQ(mkdir(dataPath("title.png").c_str(), 0755), 0);
+  EXPECT_FATAL(Datafile("title.png"), "^Error opening file: \\.\\./data/title\\.png\n$");
 }
 
 TEST_F(DatafileTest, UntouchedFileIsNotReloaded) {

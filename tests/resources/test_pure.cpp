@@ -4,7 +4,10 @@
 
 #include <GL/gl.h>
 
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -23,29 +26,27 @@ struct SplitCase {
 TEST(ShaderFileSplit, SplitsAtTheFirstMarker) {
   const SplitCase cases[] = {
       {"A" + M + "\nB", "A", "\nB"},
-      {M + "\nB", "", "\nB"},                          // marker at the start
-      {"A\n" + M + " tail\nB", "A\n", " tail\nB"},     // text after the marker
+      {M + "\nB", "", "\nB"},                             // marker at the start
+      {"A\n" + M + " tail\nB", "A\n", " tail\nB"},        // text after the marker
       {"A" + M + "\nB" + M + "C", "A", "\nB" + M + "C"},  // second marker kept
       {"A" + M, "A", ""},
+      // NULs are text like any other: before the marker and after it
+      {std::string("A\0B", 3) + M + std::string("\nC\0D", 5), std::string("A\0B", 3),
+       std::string("\nC\0D", 5)},
   };
   for (const SplitCase& c : cases) {
     std::string vertex = "unset", fragment = "unset";
-    ASSERT_TRUE(shaderFileSplit(c.file.data(), (int)c.file.size(), &vertex,
-                                &fragment))
-        << c.file;
+    ASSERT_TRUE(shaderFileSplit(c.file.data(), (int)c.file.size(), &vertex, &fragment)) << c.file;
     EXPECT_EQ(vertex, c.vertex) << c.file;
     EXPECT_EQ(fragment, c.fragment) << c.file;
   }
 }
 
 TEST(ShaderFileSplit, FileWithoutTheMarkerIsRefused) {
-  const std::string files[] = {"", "void main(){}", M.substr(0, 24),
-                               "//____fragment_shader____"};
+  const std::string files[] = {"", "void main(){}", M.substr(0, 24), "//____fragment_shader____"};
   for (const std::string& file : files) {
     std::string vertex = "unset", fragment = "unset";
-    EXPECT_FALSE(shaderFileSplit(file.data(), (int)file.size(), &vertex,
-                                 &fragment))
-        << file;
+    EXPECT_FALSE(shaderFileSplit(file.data(), (int)file.size(), &vertex, &fragment)) << file;
     EXPECT_EQ(vertex, "unset");
   }
 }
@@ -62,13 +63,11 @@ TEST(TextureImageFormat, ChannelCountsChooseTheTableFormats) {
     int components;
     bool known;
     unsigned format, internalFormat;
-  } cases[] = {{1, true, GL_LUMINANCE, GL_RGB}, {2, false, 0, 0},
-               {3, true, GL_RGB, GL_RGB},       {4, true, GL_RGBA, GL_RGBA},
-               {0, false, 0, 0},                {5, false, 0, 0}};
+  } cases[] = {{1, true, GL_LUMINANCE, GL_RGB}, {2, false, 0, 0}, {3, true, GL_RGB, GL_RGB},
+               {4, true, GL_RGBA, GL_RGBA},     {0, false, 0, 0}, {5, false, 0, 0}};
   for (const auto& c : cases) {
     TexturePixelFormat format = {0, 0};
-    EXPECT_EQ(textureImageFormat(c.components, &format), c.known)
-        << c.components;
+    EXPECT_EQ(textureImageFormat(c.components, &format), c.known) << c.components;
     EXPECT_EQ(format.format, c.format) << c.components;
     EXPECT_EQ(format.internalFormat, c.internalFormat) << c.components;
   }
@@ -78,8 +77,7 @@ TEST(TextureImageFormat, ChannelCountsChooseTheTableFormats) {
 template <typename Writer>
 static std::string encoded(Writer write) {
   std::string bytes;
-  const uint8_t pixels[18] = {255, 0, 0, 0, 255, 0, 0, 0, 255,
-                              9, 9, 9, 99, 99, 99, 199, 199, 199};
+  const uint8_t pixels[18] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9, 99, 99, 99, 199, 199, 199};
   auto append = [](void* out, void* data, int size) {
     static_cast<std::string*>(out)->append(static_cast<char*>(data), size);
   };
@@ -95,16 +93,18 @@ TEST(TextureImageDecode, DecodesPngBmpAndTgaButNotJpeg) {
   } cases[] = {
       {"png", encoded([](auto f, void* o, const uint8_t* p) {
          stbi_write_png_to_func(f, o, 3, 2, 3, p, 9);
-       }), true},
-      {"bmp", encoded([](auto f, void* o, const uint8_t* p) {
-         stbi_write_bmp_to_func(f, o, 3, 2, 3, p);
-       }), true},
-      {"tga", encoded([](auto f, void* o, const uint8_t* p) {
-         stbi_write_tga_to_func(f, o, 3, 2, 3, p);
-       }), true},
+       }),
+       true},
+      {"bmp",
+       encoded([](auto f, void* o, const uint8_t* p) { stbi_write_bmp_to_func(f, o, 3, 2, 3, p); }),
+       true},
+      {"tga",
+       encoded([](auto f, void* o, const uint8_t* p) { stbi_write_tga_to_func(f, o, 3, 2, 3, p); }),
+       true},
       {"jpeg", encoded([](auto f, void* o, const uint8_t* p) {
          stbi_write_jpg_to_func(f, o, 3, 2, 3, p, 90);
-       }), false},
+       }),
+       false},
   };
   for (const auto& c : cases) {
     TextureImage image = textureImageDecode(c.bytes.data(), (int)c.bytes.size());
@@ -125,5 +125,47 @@ TEST(TextureImageDecode, UndecodableBytesGiveNoPixels) {
   std::string bytes = "\x89PNG\r\n\x1a\n but not really";
   TextureImage image = textureImageDecode(bytes.data(), (int)bytes.size());
   EXPECT_EQ(image.pixels, nullptr);
+  textureImageFree(&image);
+}
+
+// The PNG header of a side x side RGBA image, followed by only its first
+// `rows` rows (one colour), compressed with zlib.
+static std::string rgbaPngStart(uint32_t side, uint32_t rows, uint8_t value) {
+  auto be32 = [](std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += (char)(v >> shift);
+  };
+  auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+    be32(out, (uint32_t)data.size());
+    std::string body = type + data;
+    out += body;
+    be32(out, (uint32_t)crc32(0, (const Bytef*)body.data(), (uInt)body.size()));
+  };
+  std::string header;
+  be32(header, side);
+  be32(header, side);
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+  std::string row(1 + side * 4, (char)value), pixels;
+  row[0] = 0;  // filter: none
+  for (uint32_t y = 0; y < rows; ++y) pixels += row;
+  std::vector<Bytef> compressed(compressBound((uLong)pixels.size()));
+  uLongf length = (uLongf)compressed.size();
+  compress2(compressed.data(), &length, (const Bytef*)pixels.data(), (uLong)pixels.size(), 1);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", std::string((const char*)compressed.data(), length));
+  chunk(png, "IEND", "");
+  return png;
+}
+
+// The decoder's bound on its blocks leaves room for the largest texture GL
+// implementations take, 16384 x 16384 RGBA. Decoding one whole takes 2 GiB
+// and most of a minute; one cut short after its first row shows as well
+// that the blocks were granted: it fails for the missing rows, not for
+// memory.
+TEST(TextureImageDecode, TheLargestTextureFitsTheDecodersBound) {
+  std::string png = rgbaPngStart(16384, 1, 77);
+  TextureImage image = textureImageDecode(png.data(), (int)png.size());
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_STREQ(stbi_failure_reason(), "not enough pixels");
   textureImageFree(&image);
 }

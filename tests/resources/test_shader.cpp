@@ -2,8 +2,12 @@
 // messages, uniforms, texture units and reloading through the engine.
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "kestrum1.0/Datafile.h"
 #include "kestrum1.0/Fbo.h"
@@ -80,10 +84,9 @@ TEST_F(ShaderTest, UniformsActOnTheProgramInUse) {
 }
 
 TEST_F(ShaderTest, Uniform2fAndUniform1iReachTheProgram) {
-  writeData("v.glsl",
-            shaderFile("uniform vec2 rg; uniform int blue;\n"
-                       "void main() { gl_FragColor ="
-                       " vec4(rg, float(blue), 1.0); }\n"));
+  writeData("v.glsl", shaderFile("uniform vec2 rg; uniform int blue;\n"
+                                 "void main() { gl_FragColor ="
+                                 " vec4(rg, float(blue), 1.0); }\n"));
   Shader* shader = new Shader("v.glsl");
   shader->bind();
   shader->uniform2f("rg", glm::vec2(1.0f, 0.0f));
@@ -93,10 +96,9 @@ TEST_F(ShaderTest, Uniform2fAndUniform1iReachTheProgram) {
 }
 
 TEST_F(ShaderTest, UnBindDisablesEveryUnitEverBound) {
-  writeData("tex.glsl",
-            shaderFile("uniform sampler2D image;\n"
-                       "void main() { gl_FragColor ="
-                       " texture2D(image, gl_TexCoord[0].st); }\n"));
+  writeData("tex.glsl", shaderFile("uniform sampler2D image;\n"
+                                   "void main() { gl_FragColor ="
+                                   " texture2D(image, gl_TexCoord[0].st); }\n"));
   writePng("white.png", 1, 1, 1, {255});
   Shader* shader = new Shader("tex.glsl");
   Texture* texture = new Texture("white.png");
@@ -129,18 +131,16 @@ TEST_F(ShaderTest, UnBindDisablesEveryUnitEverBound) {
 }
 
 TEST_F(ShaderTest, SamplerReadsTheTextureOnItsUnit) {
-  writeData("tex.glsl",
-            shaderFile("uniform sampler2D image;\n"
-                       "void main() { gl_FragColor ="
-                       " texture2D(image, gl_TexCoord[0].st); }\n"));
+  writeData("tex.glsl", shaderFile("uniform sampler2D image;\n"
+                                   "void main() { gl_FragColor ="
+                                   " texture2D(image, gl_TexCoord[0].st); }\n"));
   writePng("grey.png", 1, 1, 1, {64});
   Shader* shader = new Shader("tex.glsl");
   Texture* texture = new Texture("grey.png");
   shader->bind();
   shader->bindTexture("image", texture, 2);
   GLint sampler = -1;
-  glGetUniformivARB(shader->m_program,
-                    glGetUniformLocationARB(shader->m_program, "image"),
+  glGetUniformivARB(shader->m_program, glGetUniformLocationARB(shader->m_program, "image"),
                     &sampler);
   EXPECT_EQ(sampler, 2);
   drawWith(shader);
@@ -148,18 +148,16 @@ TEST_F(ShaderTest, SamplerReadsTheTextureOnItsUnit) {
 }
 
 TEST_F(ShaderTest, BindFboSamplesTheTargetsColourTexture) {
-  Fbo* target = new Fbo(8, 8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
-                        SAMPLING_NEAREST);
+  Fbo* target = new Fbo(8, 8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, SAMPLING_NEAREST);
   target->bind();
   glClearColor(0.0f, 1.0f, 1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   target->unBind();
   glBindFramebuffer(GL_FRAMEBUFFER, gloff_framebuffer(m_gl));
 
-  writeData("tex.glsl",
-            shaderFile("uniform sampler2D image;\n"
-                       "void main() { gl_FragColor ="
-                       " texture2D(image, gl_TexCoord[0].st); }\n"));
+  writeData("tex.glsl", shaderFile("uniform sampler2D image;\n"
+                                   "void main() { gl_FragColor ="
+                                   " texture2D(image, gl_TexCoord[0].st); }\n"));
   Shader* shader = new Shader("tex.glsl");
   shader->bind();
   shader->bindFbo("image", target, 5);
@@ -175,8 +173,7 @@ TEST_F(ShaderTest, ReloadRebuildsOnlyChangedShaders) {
   writeData("b.glsl", shaderFile(COLOUR_FS));
   Shader* a = new Shader("a.glsl");
   Shader* b = new Shader("b.glsl");
-  writeData("a.glsl",
-            shaderFile("void main() { gl_FragColor = vec4(1, 0, 0, 1); }\n"));
+  writeData("a.glsl", shaderFile("void main() { gl_FragColor = vec4(1, 0, 0, 1); }\n"));
   shiftModified("a.glsl", 5);
   std::string before(b->m_pDatafile->m_data, b->m_pDatafile->m_size);
 
@@ -185,8 +182,7 @@ TEST_F(ShaderTest, ReloadRebuildsOnlyChangedShaders) {
   EXPECT_EQ(pixelAt(5, 5), rgba(255, 0, 0));
   EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
   EXPECT_FALSE(b->m_pDatafile->reloadIfChanged());
-  EXPECT_EQ(std::string(b->m_pDatafile->m_data, b->m_pDatafile->m_size),
-            before);
+  EXPECT_EQ(std::string(b->m_pDatafile->m_data, b->m_pDatafile->m_size), before);
 }
 
 TEST_F(ShaderTest, FileWithoutTheMarkerIsFatal) {
@@ -208,9 +204,8 @@ TEST_F(ShaderTest, CompileErrorsNameTheStageAndGiveTheLog) {
 }
 
 TEST_F(ShaderTest, LinkErrorIsFatalWithTheLog) {
-  writeData("nomain.glsl",
-            "void notMain() { gl_Position = gl_Vertex; }\n" + MARKER +
-                "\nvoid main() { gl_FragColor = vec4(1); }\n");
+  writeData("nomain.glsl", "void notMain() { gl_Position = gl_Vertex; }\n" + MARKER +
+                               "\nvoid main() { gl_FragColor = vec4(1); }\n");
   EXPECT_FATAL(new Shader("nomain.glsl"),
                "\tError linking shader \\.\\./data/nomain\\.glsl\n.*main");
 }
@@ -225,4 +220,94 @@ TEST_F(ShaderTest, BrokenReloadIsFatal) {
         Kestrum::getInstance()->reloadShaders();
       },
       "Error compiling shader \\.\\./data/a\\.glsl \\[FS\\]");
+}
+
+// What a player sees of a shader file as editors save it: each step changes
+// the file (its modification time within one second), then the player's
+// reload runs; the error shown and the colour drawn are checked.
+struct FileStep {
+  const char* action;  // "write", "remove", "mkdir", "rmdir" or "rename" (write aside, rename over)
+  const char* colour;  // the fragment's colour for "write" and "rename"; "oops" does not compile
+  long nanoseconds;    // the modification time, within the second of the first build
+  const char* error;   // expected in the reload's messages; "" for none
+  Rgba drawn;          // the pixel the running program draws
+};
+
+struct FileEvents {
+  const char* what;
+  std::vector<FileStep> steps;
+};
+
+void PrintTo(const FileEvents& e, std::ostream* os) { *os << e.what; }
+
+class ShaderFileEvents : public ShaderTest, public ::testing::WithParamInterface<FileEvents> {
+ protected:
+  static constexpr time_t kSecond = 1700000000;
+  std::string text(const char* colour) {
+    return shaderFile(std::string("void main() { gl_FragColor = ") + colour + "; }\n");
+  }
+  void apply(const FileStep& step) {
+    std::string action = step.action, path = dataPath("s.glsl");
+    int failed = 0;
+    if (action == "write" || action == "rename") {
+      std::string written = action == "write" ? "s.glsl" : "s.glsl.new";
+      writeData(written, text(step.colour));
+      setModified(written, kSecond, step.nanoseconds);
+      if (action == "rename") failed = rename(dataPath(written).c_str(), path.c_str());
+    }
+    if (action == "remove") failed = std::remove(path.c_str());
+    if (action == "mkdir") failed = mkdir(path.c_str(), 0755);
+    if (action == "rmdir") failed = rmdir(path.c_str());
+    ASSERT_EQ(failed, 0) << action;
+  }
+};
+
+TEST_P(ShaderFileEvents, ThePlayerRidesThroughAndTakesEveryGoodSave) {
+  writeData("s.glsl", text("vec4(1, 0, 0, 1)"));
+  setModified("s.glsl", kSecond, 0);
+  Shader* shader = new Shader("s.glsl");
+  int step = 0;
+  for (const FileStep& s : GetParam().steps) {
+    apply(s);
+    std::string errors = Kestrum::getInstance()->reloadShadersKeepingBroken();
+    if (*s.error)
+      EXPECT_NE(errors.find(s.error), std::string::npos) << "step " << step << ": " << errors;
+    else
+      EXPECT_EQ(errors, "") << "step " << step;
+    drawWith(shader);
+    EXPECT_EQ(pixelAt(5, 5), s.drawn) << "step " << step;
+    ++step;
+  }
+}
+
+static const char* const GREEN = "vec4(0, 1, 0, 1)";
+static const char* const BLUE = "vec4(0, 0, 1, 1)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ShaderFileEvents,
+    ::testing::Values(FileEvents{"deleted, then written",
+                                 {{"remove", "", 0, "../data/s.glsl is missing", rgba(255, 0, 0)},
+                                  {"write", GREEN, 100000000, "", rgba(0, 255, 0)}}},
+                      FileEvents{"a broken save, then a good one in the same second",
+                                 {{"write", "oops", 100000000, "Error compiling", rgba(255, 0, 0)},
+                                  {"write", GREEN, 600000000, "", rgba(0, 255, 0)}}},
+                      FileEvents{"replaced by a rename",
+                                 {{"rename", BLUE, 200000000, "", rgba(0, 0, 255)}}},
+                      FileEvents{"a directory for a while",
+                                 {{"remove", "", 0, "is missing", rgba(255, 0, 0)},
+                                  {"mkdir", "", 0, "is missing", rgba(255, 0, 0)},
+                                  {"rmdir", "", 0, "is missing", rgba(255, 0, 0)},
+                                  {"write", BLUE, 0, "", rgba(0, 0, 255)}}}));
+
+// A NUL byte hides nothing: the marker after one is found, and a stage that
+// holds one is refused (GL would read it only up to the NUL).
+TEST_F(ShaderTest, NulBytesReachTheCompiler) {
+  writeData("junk.glsl", shaderFile(COLOUR_FS + std::string("\0 junk", 6)));
+  EXPECT_FATAL(
+      new Shader("junk.glsl"),
+      "Error compiling shader \\.\\./data/junk\\.glsl \\[FS\\]: \\([0-9]+\\)\n0:4: error: NUL");
+  writeData("early.glsl", std::string("\0", 1) + VERTEX + MARKER + "\n" + COLOUR_FS);
+  EXPECT_FATAL(
+      new Shader("early.glsl"),
+      "Error compiling shader \\.\\./data/early\\.glsl \\[VS\\]: \\([0-9]+\\)\n0:1: error: NUL");
 }

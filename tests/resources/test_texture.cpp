@@ -16,8 +16,7 @@ class TextureTest : public ResourcesGlTest {
   // One colour in every pixel of a 4x4 image.
   void writeUniformPng(const std::string& name, std::vector<uint8_t> pixel) {
     std::vector<uint8_t> pixels;
-    for (int i = 0; i < 16; ++i)
-      pixels.insert(pixels.end(), pixel.begin(), pixel.end());
+    for (int i = 0; i < 16; ++i) pixels.insert(pixels.end(), pixel.begin(), pixel.end());
     writePng(name, 4, 4, (int)pixel.size(), pixels);
   }
   void clearTo(float r, float g, float b) {
@@ -33,9 +32,9 @@ TEST_F(TextureTest, ChannelCountsSampleAsTheTableSays) {
     std::vector<uint8_t> pixel;
     Rgba seen;  // alpha-blended over opaque blue, alpha channel included
   } cases[] = {
-      {"grey.png", {128}, rgba(128, 128, 128)},             // (L, L, L, 1)
-      {"rgb.png", {200, 100, 50}, rgba(200, 100, 50)},      // alpha 1
-      {"rgba.png", {255, 0, 0, 0}, rgba(0, 0, 255)},        // alpha 0
+      {"grey.png", {128}, rgba(128, 128, 128)},         // (L, L, L, 1)
+      {"rgb.png", {200, 100, 50}, rgba(200, 100, 50)},  // alpha 1
+      {"rgba.png", {255, 0, 0, 0}, rgba(0, 0, 255)},    // alpha 0
       {"half.png", {255, 255, 255, 128}, rgba(128, 128, 255, 191)},
   };
   for (const auto& c : cases) {
@@ -52,11 +51,9 @@ TEST_F(TextureTest, ChannelCountsSampleAsTheTableSays) {
 
 TEST_F(TextureTest, RowsOfAnyWidthUploadIntact) {
   // 3 RGB pixels make 9-byte rows: not a multiple of GL's default 4.
-  const uint8_t R[] = {255, 0, 0}, G[] = {0, 255, 0}, B[] = {0, 0, 255},
-                W[] = {255, 255, 255};
+  const uint8_t R[] = {255, 0, 0}, G[] = {0, 255, 0}, B[] = {0, 0, 255}, W[] = {255, 255, 255};
   std::vector<uint8_t> pixels;
-  for (const uint8_t* p : {R, R, R, G, B, W})
-    pixels.insert(pixels.end(), p, p + 3);
+  for (const uint8_t* p : {R, R, R, G, B, W}) pixels.insert(pixels.end(), p, p + 3);
   writePng("odd.png", 3, 2, 3, pixels);
   Texture* texture = new Texture("odd.png");
   texture->overlay(BLEND_OFF, 1.0f, glm::vec2(0, 0), glm::vec2(1, 1));
@@ -64,11 +61,11 @@ TEST_F(TextureTest, RowsOfAnyWidthUploadIntact) {
   int x[3] = {kWidth / 6, kWidth / 2, kWidth * 5 / 6};
   int top = kHeight * 3 / 4, bottom = kHeight / 4;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(regionIs(x[i], top, 1, 1, rgba(255, 0, 0), 24)) << i;
-  EXPECT_TRUE(regionIs(x[0], bottom, 1, 1, rgba(0, 255, 0), 24)) 
+  EXPECT_TRUE(regionIs(x[0], bottom, 1, 1, rgba(0, 255, 0), 24))
       << ::testing::PrintToString(pixelAt(x[0], bottom));
-  EXPECT_TRUE(regionIs(x[1], bottom, 1, 1, rgba(0, 0, 255), 24)) 
+  EXPECT_TRUE(regionIs(x[1], bottom, 1, 1, rgba(0, 0, 255), 24))
       << ::testing::PrintToString(pixelAt(x[1], bottom));
-  EXPECT_TRUE(regionIs(x[2], bottom, 1, 1, rgba(255, 255, 255), 24)) 
+  EXPECT_TRUE(regionIs(x[2], bottom, 1, 1, rgba(255, 255, 255), 24))
       << ::testing::PrintToString(pixelAt(x[2], bottom));
   GLint alignment = 0;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -161,4 +158,19 @@ TEST_F(TextureTest, TwoChannelImageIsFatal) {
 TEST_F(TextureTest, UndecodableImageIsFatal) {
   writeData("junk.png", "this is not an image");
   EXPECT_FATAL(new Texture("junk.png"), "\tsbt_image failed to process image\n");
+}
+
+// Beyond GL_MAX_TEXTURE_SIZE an upload fails and the texture samples white:
+// refused by name instead, in either direction.
+TEST_F(TextureTest, ImageBeyondTheGlLimitIsFatal) {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  ASSERT_GT(largest, 0);
+  writePng("wide.png", largest + 1, 4, 3, std::vector<uint8_t>((largest + 1) * 4 * 3, 9));
+  writePng("tall.png", 4, largest + 1, 1, std::vector<uint8_t>((largest + 1) * 4, 9));
+  std::string limit = std::to_string(largest) + "x" + std::to_string(largest);
+  EXPECT_FATAL(new Texture("wide.png"),
+               "^\tTexture \\.\\./data/wide\\.png is " + std::to_string(largest + 1) +
+                   "x4 pixels, larger than this OpenGL takes \\(" + limit + "\\)\n$");
+  EXPECT_FATAL(new Texture("tall.png"), "tall\\.png is 4x" + std::to_string(largest + 1));
 }

@@ -2,6 +2,7 @@
 // tests. See resources_test.h.
 #include "resources_test.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -13,8 +14,17 @@
 
 #include "engine_reset.h"
 
+// The encoder's JPEG path (a test makes one JPEG) shifts negative numbers
+// left: harmless with this compiler, but flagged by the sanitizer, so that
+// one check is off inside it.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((no_sanitize("shift"))), apply_to = function)
+#endif
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 #include "kestrum1.0/Kestrum.h"
 
@@ -71,6 +81,11 @@ void DataDir::shiftModified(const std::string& name, long seconds) {
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   timeval times[2] = {{status.st_atime, 0}, {status.st_mtime + seconds, 0}};
   ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+void DataDir::setModified(const std::string& name, time_t seconds, long nanoseconds) {
+  timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dataPath(name).c_str(), times, 0), 0);
 }
 
 void ResourcesGlTest::SetUp() {

@@ -38,6 +38,8 @@ class DataDir {
   std::string root() const { return m_root; }
   // Moves the file's modification time by seconds from its current value.
   void shiftModified(const std::string& name, long seconds);
+  // Sets the file's modification time, to the nanosecond.
+  void setModified(const std::string& name, time_t seconds, long nanoseconds);
 
  private:
   std::string m_root;

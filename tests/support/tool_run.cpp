@@ -109,12 +109,19 @@ int Running::stopWithEsc() {
   return m_exited ? m_status : -1;
 }
 
+int Running::signalAndWait(int signal, double seconds) {
+  if (alive()) {
+    kill(m_pid, signal);
+    m_exited = waitFor(m_pid, seconds, &m_status);
+  }
+  return m_exited ? m_status : -1;
+}
+
 std::string Running::output() const { return readFile(m_outputPath); }
 
 void pressKeys(const HeadlessScreen& screen, const std::string& keys) {
   std::string command = "DISPLAY=" + screen.display() + " xdotool key " + keys;
-  if (std::system(command.c_str()) != 0)
-    throw std::runtime_error("xdotool failed: " + command);
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("xdotool failed: " + command);
   // Give the player a few frames to take the keys.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }

@@ -17,9 +17,9 @@
 #include "show_screen.h"
 
 struct Finished {
-  int status = -1;    // exit status; -1 when killed or signalled
-  std::string out;    // standard output
-  std::string err;    // standard error
+  int status = -1;  // exit status; -1 when killed or signalled
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs the command (no shell) and waits for it, at most `seconds`.
@@ -38,6 +38,10 @@ class Running {
   // when it had to be killed.
   int stopWithEsc();
   std::string output() const;  // stdout and stderr so far
+  pid_t pid() const { return m_pid; }
+  // Sends `signal` and waits up to `seconds`; the exit status, or -1 when
+  // the signal (or the kill after the wait) ended it.
+  int signalAndWait(int signal, double seconds);
 
  private:
   pid_t m_pid;

@@ -35,7 +35,8 @@ protected:
     {
         FILE *f = std::fopen((dir + "/sync_" + name + ".track").c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) /* an empty vector's data() may be null */
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +123,7 @@ TEST_F(Synctrack, EvalOfAMissingFileOrBadRowFails)
 }
 
 struct BadInput {
-    const char *text;
+    std::string text;
     const char *message; // expected after "IN:LINE: "
 };
 
@@ -154,7 +155,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"5 1 hold\n\n5 2 hold\n", "3: row 5 does not come after row 5"},
         BadInput{"5 1 hold\n4 2 hold\n", "2: row 4 does not come after row 5"},
         BadInput{"5 1\n", "1: expected ROW VALUE INTERPOLATION, found 2 fields"},
-        BadInput{"5 1 hold extra\n", "1: expected ROW VALUE INTERPOLATION, found 4 fields"}));
+        BadInput{"5 1 hold extra\n", "1: expected ROW VALUE INTERPOLATION, found 4 fields"},
+        BadInput{std::string("0 1 hold\n1\0xyz 2 hold\n", 22), "2: the line holds a NUL byte"},
+        BadInput{std::string("0 1 hold # \0\n", 13), "1: the line holds a NUL byte"}));
+
+/* Every command refuses a directory where it reads a file. */
+class SynctrackDirectoryInput : public Synctrack,
+                                public testing::WithParamInterface<const char *> {};
+
+TEST_P(SynctrackDirectoryInput, FailsAndNamesIt)
+{
+    ASSERT_EQ(std::system(("mkdir '" + path("d") + "'").c_str()), 0);
+    write("out.track", "previous");
+    std::string command = GetParam();
+    std::string rest = command == "compile" ? path("out.track") : command == "eval" ? "1" : "";
+    ToolRun r = run(command + " " + path("d") + " " + rest);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("cannot read (Is a directory): " + path("d")), std::string::npos)
+        << r.err;
+    EXPECT_EQ(read("out.track"), "previous");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SynctrackDirectoryInput,
+                         testing::Values("compile", "dump", "eval"));
 
 TEST_F(Synctrack, UnreadableInputFailsAndNamesIt)
 {
@@ -186,3 +210,78 @@ TEST_F(Synctrack, HelpDocumentsTheCommandsAndUsageErrorsFail)
 }
 
 } // namespace
+
+/* ---- where compile writes: the output rule, case by case ---- */
+
+struct OutputCase {
+    const char *what;
+    const char *setup; /* shell commands run in the test's folder first */
+    const char *out;   /* the OUT argument, relative to that folder */
+    int status;
+    const char *check; /* a shell test run in the folder afterwards */
+};
+
+void PrintTo(const OutputCase &c, std::ostream *os) { *os << c.what; }
+
+class SynctrackOutput : public Synctrack, public testing::WithParamInterface<OutputCase> {
+protected:
+    int sh(const std::string &commands) const
+    {
+        return std::system(("cd '" + dir + "' && { " + commands + "; }").c_str());
+    }
+};
+
+TEST_P(SynctrackOutput, FollowsTheOutputRule)
+{
+    const OutputCase &c = GetParam();
+    if (std::string(c.setup).find("mknod") != std::string::npos && geteuid() != 0)
+        GTEST_SKIP() << "making a device needs root";
+    write("in.txt", "0 1 linear\n16 -2.5 hold\n");
+    ASSERT_EQ(run("compile " + path("in.txt") + " " + path("expected.track")).status, 0);
+    ASSERT_EQ(sh(c.setup), 0);
+    ToolRun r = run("compile " + path("in.txt") + " " + (c.out[0] == '/' ? c.out : path(c.out)));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(sh(c.check), 0) << c.check << "\n" << r.err;
+    EXPECT_EQ(sh("test -z \"$(find . -regex '.*\\.[A-Za-z0-9]\\{6\\}')\""), 0)
+        << "no temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SynctrackOutput,
+    testing::Values(
+        OutputCase{"a new file", "true", "new.track", 0,
+                   "cmp -s new.track expected.track && "
+                   "test $(stat -c %a new.track) = $(printf %o $((0666 & ~0$(umask))))"},
+        OutputCase{"a regular file keeps its permissions", "echo old >t.track; chmod 640 t.track",
+                   "t.track", 0, "cmp -s t.track expected.track && test $(stat -c %a t.track) = 640"},
+        OutputCase{"a symbolic link has its target replaced",
+                   "echo old >real.track; ln -s real.track link.track", "link.track", 0,
+                   "test -L link.track && cmp -s real.track expected.track"},
+        OutputCase{"a chain of links into another folder",
+                   "mkdir sub; echo old >sub/real.track; ln -s sub/real.track a; ln -s a b", "b", 0,
+                   "test -L a && test -L b && cmp -s sub/real.track expected.track"},
+        OutputCase{"a dangling link creates its target", "mkdir sub; ln -s sub/new.track link.track",
+                   "link.track", 0, "test -L link.track && cmp -s sub/new.track expected.track"},
+        OutputCase{"a device is written through", "mknod devnull c 1 3", "devnull", 0,
+                   "test -c devnull"},
+        OutputCase{"a full device fails", "mknod full c 1 7", "full", 1,
+                   "test -c full && grep -q 'cannot write .*/full: No space left on device' err"},
+        OutputCase{"a directory is an error", "mkdir d", "d", 1,
+                   "test -d d && test -z \"$(ls d)\" && grep -q 'cannot write .*/d: Is a directory' err"},
+        OutputCase{"a loop of links is an error", "ln -s a b; ln -s b a", "a", 1,
+                   "test -L a && grep -q 'Too many levels' err"},
+        OutputCase{"a folder that does not exist", "true", "none/t.track", 1,
+                   "grep -q 'none/t.track: No such file' err"}));
+
+TEST_F(Synctrack, CompileToStandardOutputThroughAPipe)
+{
+    write("in.txt", "0 1 linear\n16 -2.5 hold\n");
+    ASSERT_EQ(run("compile " + path("in.txt") + " " + path("expected.track")).status, 0);
+    /* A link of our own, as /dev/stdout is: a tool at fault replaces only it. */
+    ASSERT_EQ(symlink("/proc/self/fd/1", path("stdout").c_str()), 0);
+    std::string cmd = std::string(SYNCTRACK_PATH) + " compile '" + path("in.txt") + "' '" +
+                      path("stdout") + "' | cat >'" + path("piped.track") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(std::system(("test -L '" + path("stdout") + "'").c_str()), 0);
+    EXPECT_EQ(read("piped.track"), read("expected.track"));
+}

@@ -81,7 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys spanning the whole int range: the span must not overflow.
         ValCase{"full-range span",
                 {{INT32_MIN, 0.0f, SYNC_LINEAR}, {INT32_MAX, 1.0f, SYNC_HOLD}}, 0.0,
-                2147483648.0 / 4294967295.0}));
+                2147483648.0 / 4294967295.0},
+        // Below a key on the lowest int the row is clamped for the blend as
+        // for the search: the key's own value, no extrapolation.
+        ValCase{"far below a key on the lowest row",
+                {{INT32_MIN, 1.0f, SYNC_LINEAR}, {INT32_MAX, 2.0f, SYNC_HOLD}}, -1e300, 1.0},
+        ValCase{"just below a key on the lowest row",
+                {{INT32_MIN, 1.0f, SYNC_LINEAR}, {INT32_MAX, 2.0f, SYNC_HOLD}}, -3e9, 1.0},
+        ValCase{"minus infinity at a key on the lowest row",
+                {{INT32_MIN, 1.0f, SYNC_LINEAR}, {INT32_MAX, 2.0f, SYNC_HOLD}}, -INFINITY, 1.0},
+        ValCase{"NaN at a key on the lowest row",
+                {{INT32_MIN, 1.0f, SYNC_LINEAR}, {INT32_MAX, 2.0f, SYNC_HOLD}}, NAN, 1.0}));
 
 // The arithmetic is fixed to the bit: the value difference is a float
 // subtraction, the blend and the sum are double, and the result is not

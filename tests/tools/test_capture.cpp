@@ -3,11 +3,17 @@
 // frame shows, stills, and that the same input gives the same frames.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -188,6 +194,124 @@ TEST_F(Capture, AFailedCaptureKeepsTheEarlierVideo) {
   EXPECT_GT(fs::file_size(video), 100u);
   EXPECT_FALSE(fs::exists(video + ".part"));
 }
+
+// Where the stills go: each case prepares the folder with shell commands
+// and checks it afterwards.
+struct StillCase {
+  const char* what;
+  const char* setup;  // run in the tree's folder
+  int status;
+  const char* check;  // a shell test run there afterwards
+  const char* says;   // on standard error
+};
+
+void PrintTo(const StillCase& c, std::ostream* os) { *os << c.what; }
+
+class CaptureStills : public Capture, public ::testing::WithParamInterface<StillCase> {
+ protected:
+  int sh(const std::string& commands) {
+    return std::system(("cd '" + tree.root() + "' && { " + commands + "; }").c_str());
+  }
+  void TearDown() override { sh("if mountpoint -q full; then umount full; fi"); }
+};
+
+TEST_P(CaptureStills, WritesWholeFilesOrNone) {
+  const StillCase& c = GetParam();
+  if (std::string(c.setup).find("mount") != std::string::npos && geteuid() != 0)
+    GTEST_SKIP() << "a small file system of its own needs root";
+  ASSERT_EQ(0, sh(c.setup));
+  std::string dir =
+      tree.root() + "/" +
+      (std::string(c.setup).find("full") != std::string::npos ? "full/stills" : "stills");
+  Finished f = capture({"--size", "64x36", "--still", "0,70", dir});
+  EXPECT_EQ(c.status, f.status) << f.err;
+  EXPECT_EQ(0, sh(std::string(c.check) + " && test -z \"$(find . -name '*.png.*')\""))
+      << c.check << "\n"
+      << f.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureStills,
+    ::testing::Values(
+        StillCase{"earlier stills are replaced with their permissions",
+                  "mkdir stills && echo old >stills/row-0.png && chmod 600 stills/row-0.png", 0,
+                  "test $(stat -c %a stills/row-0.png) = 600 && test $(stat -c %s "
+                  "stills/row-0.png) -gt 4",
+                  ""},
+        StillCase{"a link is followed",
+                  "mkdir stills real && ln -s ../real/r.png stills/row-70.png", 0,
+                  "test -L stills/row-70.png && test -s real/r.png", ""},
+        StillCase{"a directory in a still's place", "mkdir -p stills/row-70.png", 1,
+                  "test -d stills/row-70.png && test -s stills/row-0.png",
+                  "/stills/row-70.png: Is a directory"},
+        StillCase{"a full disk",
+                  "mkdir full && mount -t tmpfs -o size=64k tmpfs full && mkdir full/stills && "
+                  "echo earlier >full/stills/row-0.png && "
+                  "{ dd if=/dev/zero of=full/filler bs=4k 2>/dev/null || true; }",
+                  1,
+                  "test \"$(cat full/stills/row-0.png)\" = earlier && ! test -e "
+                  "full/stills/row-70.png",
+                  "/full/stills/row-0.png: No space left on device"}));
+
+// An interrupted capture stops ffmpeg, removes the unfinished file and keeps
+// the earlier video; ffmpeg dies with capture even when capture is killed.
+struct Interruption {
+  int signal;
+  int status;  // -1: killed
+};
+
+void PrintTo(const Interruption& i, std::ostream* os) { *os << strsignal(i.signal); }
+
+class CaptureInterrupted : public Capture, public ::testing::WithParamInterface<Interruption> {};
+
+pid_t childNamed(pid_t parent, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state;
+    long ppid = 0;
+    if (stat >> pid >> comm >> state >> ppid && ppid == parent && comm == "(" + name + ")")
+      return std::stoi(pid);
+  }
+  return 0;
+}
+
+bool gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string skip, state;
+  return !(stat >> skip >> skip >> state) || state == "Z";
+}
+
+TEST_P(CaptureInterrupted, LeavesNoEncoderAndNoPartialFile) {
+  std::string video = tree.root() + "/kept.mp4";
+  std::ofstream(video) << "earlier";
+  Running run({program, "--size", "64x36", "--fps", "30", "--output", video}, "");
+  pid_t encoder = 0;
+  for (int i = 0; i < 600 && !(encoder && fs::exists(video + ".part")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!encoder) encoder = childNamed(run.pid(), "ffmpeg");
+  }
+  ASSERT_TRUE(encoder) << run.output();
+  ASSERT_TRUE(run.alive()) << run.output();
+  EXPECT_EQ(GetParam().status, run.signalAndWait(GetParam().signal, 30.0)) << run.output();
+  for (int i = 0; i < 300 && !gone(encoder); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(gone(encoder)) << "ffmpeg outlived capture";
+  std::ifstream in(video);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("earlier", content);
+  if (GetParam().signal != SIGKILL) {
+    EXPECT_FALSE(fs::exists(video + ".part"));
+    std::string said = run.output();
+    EXPECT_NE(said.find("capture: interrupted: " + video + ".part removed, " + video +
+                        " left as it was\n"),
+              std::string::npos)
+        << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureInterrupted,
+                         ::testing::Values(Interruption{SIGINT, 130}, Interruption{SIGTERM, 143},
+                                           Interruption{SIGKILL, -1}));
 
 // Usage errors (status 2) are in the conventions table; these need the
 // content: a start past the music's end (8 s here) and a bad row of stills.

@@ -20,6 +20,7 @@
 
 #include "capture_frames.h"
 #include "kestrum1.0/KestrumBase.h"
+#include "output_file.h"
 #include "test3d/test3d.h"
 #include "tool_args.h"
 #include "video_out.h"
@@ -200,6 +201,21 @@ class Progress {
   bool m_terminal = isatty(2);
 };
 
+void appendBytes(void* context, void* data, int size) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+  bytes->insert(bytes->end(), (uint8_t*)data, (uint8_t*)data + size);
+}
+
+// Encodes in memory, then replaces `path` whole or not at all, so a full
+// disk or a failed write leaves no partial picture under the still's name.
+void writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> png;
+  if (!stbi_write_png_to_func(appendBytes, &png, width, height, 3, rgb.data(), width * 3))
+    fail("cannot encode " + path);
+  std::string error;
+  if (!output_write_file(path, png.data(), png.size(), &error)) fail(error);
+}
+
 void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
   std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
   for (double row : o.stillRows) {
@@ -212,8 +228,7 @@ void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
       rgb[3 * i + 1] = bgrx[4 * i + 1];
       rgb[3 * i + 2] = bgrx[4 * i];
     }
-    if (!stbi_write_png(path.c_str(), o.width, o.height, 3, rgb.data(), o.width * 3))
-      fail("cannot write " + path);
+    writePng(path, o.width, o.height, rgb);
     printf("%s\n", path.c_str());
   }
 }

@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +16,10 @@
 
 struct VideoOut {
   pid_t pid;
-  int frameFd;   // ffmpeg's standard input
-  int errorFd;   // ffmpeg's standard error, read at the end
+  int frameFd;  // ffmpeg's standard input
+  int errorFd;  // ffmpeg's standard error, read at the end
   size_t frameBytes;
-  std::string partPath;   // what ffmpeg writes; renamed to path when done
+  std::string partPath;  // what ffmpeg writes; renamed to path when done
   std::string path;
 };
 
@@ -30,8 +32,12 @@ pid_t spawn(const std::vector<std::string>& args, int* in, int* out, int* err) {
   if ((in && pipe2(inPipe, O_CLOEXEC)) || (out && pipe2(outPipe, O_CLOEXEC)) ||
       (err && pipe2(errPipe, O_CLOEXEC)))
     return -1;
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    // The child must not outlive us, however we end (even by SIGKILL).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     if (in) dup2(inPipe[0], 0);
     if (out) dup2(outPipe[1], 1);
     if (err) dup2(errPipe[1], 2);
@@ -43,9 +49,18 @@ pid_t spawn(const std::vector<std::string>& args, int* in, int* out, int* err) {
             program_invocation_short_name, argv[0]);
     _exit(127);
   }
-  if (in) { close(inPipe[0]); *in = inPipe[1]; }
-  if (out) { close(outPipe[1]); *out = outPipe[0]; }
-  if (err) { close(errPipe[1]); *err = errPipe[0]; }
+  if (in) {
+    close(inPipe[0]);
+    *in = inPipe[1];
+  }
+  if (out) {
+    close(outPipe[1]);
+    *out = outPipe[0];
+  }
+  if (err) {
+    close(errPipe[1]);
+    *err = errPipe[0];
+  }
   return pid;
 }
 
@@ -66,6 +81,59 @@ bool exitedCleanly(pid_t pid) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The ffmpeg at work and the file it writes, for the signal handler: an
+// interrupted capture stops ffmpeg, removes PATH.part and leaves PATH alone.
+volatile pid_t g_encoder = 0;
+char g_partPath[PATH_MAX];
+char g_interruptedLine[PATH_MAX * 2 + 64];
+
+void writeAll(int fd, const char* text) {
+  for (size_t left = strlen(text); left > 0;) {
+    ssize_t n = write(fd, text, left);
+    if (n <= 0 && errno != EINTR) return;
+    if (n > 0) text += n, left -= (size_t)n;
+  }
+}
+
+void onInterrupt(int signal) {
+  if (g_encoder > 0) {
+    kill(g_encoder, SIGKILL);
+    while (waitpid(g_encoder, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    unlink(g_partPath);
+    writeAll(2, g_interruptedLine);
+  }
+  _exit(128 + signal);
+}
+
+void stopOnInterrupt(const VideoOut* video) {
+  snprintf(g_partPath, sizeof g_partPath, "%s", video->partPath.c_str());
+  snprintf(g_interruptedLine, sizeof g_interruptedLine,
+           "\ncapture: interrupted: %s removed, %s left as it was\n", video->partPath.c_str(),
+           video->path.c_str());
+  g_encoder = video->pid;
+  struct sigaction action = {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// From here an interruption no longer concerns the encoder: signals wait
+// until the caller has renamed or removed the file, then act as by default.
+void endInterruptHandling(sigset_t* blocked) {
+  sigset_t both;
+  sigemptyset(&both);
+  sigaddset(&both, SIGINT);
+  sigaddset(&both, SIGTERM);
+  sigprocmask(SIG_BLOCK, &both, blocked);
+  g_encoder = 0;
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+}
+
 std::string number(double v) {
   char text[64];
   snprintf(text, sizeof text, "%.6f", v);
@@ -82,14 +150,48 @@ VideoOut* video_open(const VideoSettings& s, std::string* error) {
   // A frame write to a dead ffmpeg then fails with EPIPE instead of killing us.
   signal(SIGPIPE, SIG_IGN);
   std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
-  std::vector<std::string> args = {
-      "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size,
-      "-framerate", std::to_string(s.fps), "-i", "pipe:0",
-      "-ss", number(s.soundStart), "-t", number(s.soundLength), "-i", s.soundPath,
-      "-map", "0:v:0", "-map", "1:a:0",
-      "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4", s.path + ".part"};
+  std::vector<std::string> args = {"ffmpeg",
+                                   "-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pix_fmt",
+                                   "bgr0",
+                                   "-video_size",
+                                   size,
+                                   "-framerate",
+                                   std::to_string(s.fps),
+                                   "-i",
+                                   "pipe:0",
+                                   "-ss",
+                                   number(s.soundStart),
+                                   "-t",
+                                   number(s.soundLength),
+                                   "-i",
+                                   s.soundPath,
+                                   "-map",
+                                   "0:v:0",
+                                   "-map",
+                                   "1:a:0",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "veryfast",
+                                   "-crf",
+                                   "18",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-c:a",
+                                   "aac",
+                                   "-b:a",
+                                   "192k",
+                                   "-movflags",
+                                   "+faststart",
+                                   "-f",
+                                   "mp4",
+                                   s.path + ".part"};
   VideoOut* video = new VideoOut();
   video->frameBytes = (size_t)s.width * s.height * 4;
   video->partPath = s.path + ".part";
@@ -100,6 +202,7 @@ VideoOut* video_open(const VideoSettings& s, std::string* error) {
     delete video;
     return nullptr;
   }
+  stopOnInterrupt(video);
   return video;
 }
 
@@ -118,6 +221,8 @@ bool video_close(VideoOut* video, std::string* error) {
   close(video->frameFd);
   std::string said = readAll(video->errorFd);
   bool ok = exitedCleanly(video->pid);
+  sigset_t before;
+  endInterruptHandling(&before);
   if (!ok) {
     *error = "ffmpeg failed: " + (said.empty() ? std::string("(no message)") : said);
     unlink(video->partPath.c_str());
@@ -126,14 +231,15 @@ bool video_close(VideoOut* video, std::string* error) {
     *error = std::string("cannot write the video (") + strerror(errno) + "): " + video->path;
     unlink(video->partPath.c_str());
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   delete video;
   return ok;
 }
 
 double video_probe_seconds(const std::string& path, std::string* error) {
   int out = -1;
-  pid_t pid = spawn({"ffprobe", "-v", "error", "-show_entries", "format=duration",
-                     "-of", "default=noprint_wrappers=1:nokey=1", path},
+  pid_t pid = spawn({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                     "default=noprint_wrappers=1:nokey=1", path},
                     nullptr, &out, nullptr);
   if (pid < 0) {
     *error = "cannot start ffprobe";

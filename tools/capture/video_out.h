@@ -13,7 +13,9 @@
 // is kept for video_close. Width and height must be even (4:2:0 chroma).
 // The file is written as PATH.part and renamed to PATH only once ffmpeg has
 // finished it, so a failed or interrupted capture leaves an earlier PATH as
-// it was.
+// it was. Between video_open and video_close, SIGINT and SIGTERM stop
+// ffmpeg, remove PATH.part, say so in one line and exit with 128 + the
+// signal; ffmpeg is also killed when this process dies in any other way.
 //
 // video_probe_seconds asks ffprobe for a media file's duration.
 #pragma once

@@ -51,7 +51,8 @@ const char kUsage[] =
     "While it plays, a shader file (Kestrum::reloadShaders) or a sync track\n"
     "file that changes on disk is loaded again. A shader that does not build\n"
     "or a damaged track file is not taken: the previous version keeps running\n"
-    "and the error stays on screen until the file changes again. At the end of\n"
+    "and the error stays on screen until the file changes again; so does a file\n"
+    "missing for a while (as some editors save), shown as missing. At the end of\n"
     "the music the picture holds on the last row; Space plays it again.\n";
 
 const double kRowsPerSecond = rowsPerSecond(SHOW_BPM);

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "output_file.h"
 #include "sync/track.h"
 #include "sync/track_file.h"
 #include "tool_args.h"
@@ -46,7 +46,8 @@ static const char usage_text[] =
     "\n"
     "compile writes OUT only when all of IN is valid (through a temporary file and\n"
     "a rename); otherwise it names the file and line at fault, leaves OUT as it\n"
-    "was and exits with status 1.\n"
+    "was and exits with status 1. An OUT that is a symbolic link has its target\n"
+    "replaced; a device or pipe (such as /dev/stdout) is written straight through.\n"
     "dump writes the same text format: compiling what dump prints gives the same\n"
     "bytes back for any well-formed track file. A file that is not (it ends early,\n"
     "holds extra bytes, its count has high bits set or its rows do not rise) is\n"
@@ -77,6 +78,12 @@ static void fail(const char* format, ...) {
 static std::vector<char> read_whole(const char* path) {
   FILE* in = std::fopen(path, "r");
   if (!in) fail_reading(path);
+  // Reading a directory gives no error of its own on every system.
+  struct stat status;
+  if (fstat(fileno(in), &status) == 0 && S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    fail_reading(path);
+  }
   std::vector<char> text;
   char buffer[4096];
   size_t n;
@@ -99,31 +106,10 @@ static std::vector<unsigned char> compile(const char* path) {
   return bytes;
 }
 
-/* Writes the whole file under a temporary name beside it, then renames it, so
- * that `path` holds either its old content or all of the new. */
-static void write_file_atomically(const char* path, const std::vector<unsigned char>& bytes) {
-  std::string temp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) fail("cannot write %s: %s", path, std::strerror(errno));
-
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += (size_t)n;
-  }
-  int saved = errno;
-  bool ok = done == bytes.size() && fsync(fd) == 0;
-  if (!ok && saved) errno = saved;
-  ok = close(fd) == 0 && ok;
-  /* mkstemp makes the file 0600; a track file is ordinary content. */
-  ok = ok && chmod(temp.c_str(), 0644) == 0 && rename(temp.c_str(), path) == 0;
-  if (!ok) {
-    saved = errno;
-    unlink(temp.c_str());
-    fail("cannot write %s: %s", path, std::strerror(saved));
-  }
+/* Replaces what `path` names whole or not at all (see output_file.h). */
+static void write_output(const char* path, const std::vector<unsigned char>& bytes) {
+  std::string error;
+  if (!output_write_file(path, bytes.data(), bytes.size(), &error)) fail("%s", error.c_str());
 }
 
 /* ---- reading track files, as the show does ---- */
@@ -188,7 +174,7 @@ int main(int argc, char** argv) {
   size_t count = operands.size();
   std::string command = count ? operands[0] : "";
   if (command == "compile" && count == 3) {
-    write_file_atomically(operands[2], compile(operands[1]));
+    write_output(operands[2], compile(operands[1]));
     return 0;
   }
   if (command == "dump" && count == 2) return dump(operands[1]);
