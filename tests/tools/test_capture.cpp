@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -21,8 +22,8 @@ namespace {
 
 // "key=value" lines of ffprobe about one stream or the container.
 std::string probe(const std::string& file, const std::string& what) {
-  Finished f = runToEnd({"ffprobe", "-v", "error", "-of", "default=noprint_wrappers=1", what,
-                         file});
+  Finished f =
+      runToEnd({"ffprobe", "-v", "error", "-of", "default=noprint_wrappers=1", what, file});
   EXPECT_EQ(0, f.status) << f.err;
   return f.out;
 }
@@ -33,8 +34,8 @@ bool has(const std::string& text, const std::string& line) {
 
 // The mean grey level (0-255) of each frame of a video.
 std::vector<double> frameGreys(const std::string& file, int width, int height) {
-  Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt",
-                         "gray", "-"});
+  Finished f =
+      runToEnd({"ffmpeg", "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
   EXPECT_EQ(0, f.status) << f.err;
   size_t frameSize = (size_t)width * height;
   std::vector<double> greys;
@@ -63,8 +64,8 @@ class Capture : public ::testing::Test {
 
 TEST_F(Capture, WritesAnH264AndAacMp4OfTheChosenPart) {
   std::string video = tree.root() + "/part.mp4";
-  Finished f = capture({"--size", "320x180", "--fps", "30", "--from", "1", "--length", "2",
-                        "--output", video});
+  Finished f = capture(
+      {"--size", "320x180", "--fps", "30", "--from", "1", "--length", "2", "--output", video});
   ASSERT_EQ(0, f.status) << f.err;
   EXPECT_EQ(video + "\n", f.out);
   EXPECT_NE(f.err.find("frame 60/60"), std::string::npos) << f.err;
@@ -86,8 +87,8 @@ TEST_F(Capture, WritesAnH264AndAacMp4OfTheChosenPart) {
 // frame 30 is row 70 exactly, the first white one.
 TEST_F(Capture, FrameNShowsItsOwnRow) {
   std::string video = tree.root() + "/row.mp4";
-  Finished f = capture({"--size", "160x90", "--fps", "10", "--from", "2.5", "--length", "1",
-                        "--output", video});
+  Finished f = capture(
+      {"--size", "160x90", "--fps", "10", "--from", "2.5", "--length", "1", "--output", video});
   ASSERT_EQ(0, f.status) << f.err;
   std::vector<double> greys = frameGreys(video, 160, 90);
   ASSERT_EQ(10u, greys.size());
@@ -104,10 +105,11 @@ TEST_F(Capture, TheSameInputGivesTheSameFrames) {
   std::string a = tree.root() + "/a.mp4", b = tree.root() + "/b.mp4";
   for (const std::string& video : {a, b})
     ASSERT_EQ(0, capture({"--size", "160x90", "--fps", "15", "--from", "2", "--length", "2",
-                          "--output", video}).status);
+                          "--output", video})
+                     .status);
   auto frameHashes = [](const std::string& video) {
-    Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f",
-                           "framemd5", "-"});
+    Finished f =
+        runToEnd({"ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"});
     EXPECT_EQ(0, f.status) << f.err;
     return f.out;
   };
@@ -146,6 +148,34 @@ TEST_F(Capture, StillsShowTheirRowsAndRepeatExactly) {
   EXPECT_EQ(bytes(dir + "/row-69.5.png"), bytes(again + "/row-69.5.png"));
 }
 
+// Edges of the 3-D scene (the couple's lines) are antialiased by default:
+// they blend into the background in steps that one sample a pixel lacks.
+TEST_F(Capture, AntialiasesByDefaultAndTheOptionTurnsItOff) {
+  // The couple in the middle of the picture, seen from the front.
+  for (auto [track, value] : {std::pair{"3dscale", 1.0f},
+                              {"Camera:dist", 12.0f},
+                              {"Camera:offset.y", 10.0f},
+                              {"Camera:tgt.y", 10.0f},
+                              {"Camera:fov", 60.0f}})
+    tree.setTrack(track, value);
+  auto colours = [&](const std::vector<std::string>& options, const std::string& dir) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--size", "320x180", "--still", "0", dir});
+    EXPECT_EQ(0, capture(args).status);
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load((dir + "/row-0.png").c_str(), &w, &h, &n, 3);
+    EXPECT_TRUE(pixels);
+    std::set<int> seen;
+    for (int i = 0; pixels && i < w * h; ++i)
+      seen.insert(pixels[3 * i] << 16 | pixels[3 * i + 1] << 8 | pixels[3 * i + 2]);
+    stbi_image_free(pixels);
+    return seen.size();
+  };
+  size_t smooth = colours({}, tree.root() + "/smooth");
+  size_t hard = colours({"--no-antialias"}, tree.root() + "/hard");
+  EXPECT_GE(smooth, 2 * hard);
+}
+
 // The fixture's spiral paints u_col1 (here red) over the left half.
 TEST_F(Capture, StillsAndVideoKeepTheColours) {
   tree.setTrack("spiral:r1", 1.0f);
@@ -159,14 +189,13 @@ TEST_F(Capture, StillsAndVideoKeepTheColours) {
   stbi_image_free(pixels);
 
   std::string video = tree.root() + "/red.mp4";
-  ASSERT_EQ(0, capture({"--size", "64x36", "--fps", "10", "--length", "0.1", "--output",
-                        video}).status);
-  Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", video, "-frames:v", "1", "-f",
-                         "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(
+      0, capture({"--size", "64x36", "--fps", "10", "--length", "0.1", "--output", video}).status);
+  Finished f = runToEnd({"ffmpeg", "-v", "error", "-i", video, "-frames:v", "1", "-f", "rawvideo",
+                         "-pix_fmt", "rgb24", "-"});
   ASSERT_EQ(64u * 36 * 3, f.out.size()) << f.err;
   const unsigned char* q = (const unsigned char*)f.out.data() + (6 * 64 + 6) * 3;
-  EXPECT_TRUE(near(Rgb{q[0], q[1], q[2]}, Rgb{255, 0, 0}, 40))
-      << describe(Rgb{q[0], q[1], q[2]});
+  EXPECT_TRUE(near(Rgb{q[0], q[1], q[2]}, Rgb{255, 0, 0}, 40)) << describe(Rgb{q[0], q[1], q[2]});
 }
 
 // The video is finished under another name and renamed: a capture that
@@ -194,12 +223,11 @@ TEST_F(Capture, RefusesWhatItCannotDo) {
     std::vector<std::string> args;
     const char* says;
   };
-  for (const Case& c : std::vector<Case>{
-           {{"--size", "321x180", "--length", "1"}, "even"},
-           {{"--fps", "0"}, "frame rate"},
-           {{"--from", "60"}, "nothing to capture"},
-           {{"--still", "1,x", "dir"}, "bad row"},
-           {{"--wobble"}, "unknown argument"}}) {
+  for (const Case& c : std::vector<Case>{{{"--size", "321x180", "--length", "1"}, "even"},
+                                         {{"--fps", "0"}, "frame rate"},
+                                         {{"--from", "60"}, "nothing to capture"},
+                                         {{"--still", "1,x", "dir"}, "bad row"},
+                                         {{"--wobble"}, "unknown argument"}}) {
     Finished f = capture(c.args);
     EXPECT_EQ(1, f.status) << c.args[0];
     EXPECT_NE(f.err.find(c.says), std::string::npos) << c.args[0] << ": " << f.err;

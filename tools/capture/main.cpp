@@ -41,6 +41,7 @@ const char kUsage[] =
     "  --output FILE     the video file (default show.mp4)\n"
     "  --still ROWS DIR  instead of a video, write DIR/row-ROW.png for each of\n"
     "                    the comma-separated rows (fractions allowed)\n"
+    "  --no-antialias    draw with one sample a pixel (default: 4, smooth edges)\n"
     "  --help            this text\n"
     "\n"
     "Progress (frames done, speed, time left) goes to standard error; the path\n"
@@ -54,6 +55,7 @@ struct Options {
   std::string output = "show.mp4";
   std::vector<double> stillRows;
   std::string stillDir;
+  bool antialias = true;
 };
 
 [[noreturn]] void fail(const std::string& message) { toolFail("capture", message); }
@@ -94,6 +96,8 @@ Options parseOptions(int argc, char** argv) {
     } else if (a == "--still") {
       o.stillRows = parseRows(args.value());
       o.stillDir = args.value();
+    } else if (a == "--no-antialias") {
+      o.antialias = false;
     } else {
       fail("unknown argument '" + a + "' (see --help)");
     }
@@ -136,7 +140,8 @@ class Progress {
   bool m_terminal = isatty(2);
 };
 
-void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
+void writeStills(const Options& o) {
+  std::vector<uint8_t> bgrx((size_t)o.width * o.height * CAPTURE_PIXEL_BYTES);
   std::error_code ignored;
   fs::create_directories(o.stillDir, ignored);
   std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
@@ -156,7 +161,7 @@ void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
   }
 }
 
-void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
+void writeVideo(const Options& o) {
   std::string sound = fs::absolute(std::string("../data/") + SHOW_SOUND_TRACK).string();
   std::string error;
   double musicSeconds = video_probe_seconds(sound, &error);
@@ -167,18 +172,19 @@ void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
   long end = (long)std::ceil(musicSeconds * o.fps - 1e-6);
   if (o.length >= 0) end = std::min(end, first + (long)std::ceil(o.length * o.fps - 1e-6));
   if (end <= first) fail("nothing to capture: the music is " + minutes(musicSeconds) + " long");
-  long total = end - first;
+  long total = end - first, done = 0;
 
   VideoSettings settings = {o.output, o.width, o.height, o.fps, sound,
                             (double)first / o.fps, (double)total / o.fps};
   VideoOut* video = video_open(settings, &error);
   if (!video) fail(error);
   Progress progress(total, o.fps);
-  for (long n = first; n < end; ++n) {
-    capture_draw(capture_row_of_frame(n, o.fps), bgrx.data());
-    if (!video_write(video, bgrx.data())) break;
-    progress.frameDone(n - first + 1);
-  }
+  auto rowOf = [&](long i) { return capture_row_of_frame(first + i, o.fps); };
+  capture_stream(total, rowOf, [&](const uint8_t* bgrx) {
+    if (!video_write(video, bgrx)) return false;
+    progress.frameDone(++done);
+    return true;
+  });
   if (!video_close(video, &error)) fail(error);
   printf("%s\n", o.output.c_str());
 }
@@ -188,12 +194,11 @@ void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   const char* why = "";
-  if (!capture_open(o.width, o.height, &why))
+  if (!capture_open(o.width, o.height, o.antialias, &why))
     fail(std::string("no OpenGL context: ") + why);
-  std::vector<uint8_t> bgrx((size_t)o.width * o.height * CAPTURE_PIXEL_BYTES);
   if (!o.stillRows.empty())
-    writeStills(o, bgrx);
+    writeStills(o);
   else
-    writeVideo(o, bgrx);
+    writeVideo(o);
   return 0;
 }

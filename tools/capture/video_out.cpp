@@ -86,7 +86,7 @@ VideoOut* video_open(const VideoSettings& s, std::string* error) {
       "-framerate", std::to_string(s.fps), "-i", "pipe:0",
       "-ss", number(s.soundStart), "-t", number(s.soundLength), "-i", s.soundPath,
       "-map", "0:v:0", "-map", "1:a:0",
-      "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+      "-c:v", "libx264", "-preset", s.preset, "-crf", "18", "-pix_fmt", "yuv420p",
       "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4", s.path + ".part"};
   VideoOut* video = new VideoOut();
   video->frameBytes = (size_t)s.width * s.height * 4;
