@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kestrum1.0/Kestrum.h"
+#include "own_screen.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
 
@@ -34,28 +35,6 @@ using KestrumSpace::Kestrum;
 
 constexpr int kFrames = 600;
 constexpr int kRows = 30;
-constexpr const char* kScreenVariable = "BENCH_SHOW_FRAME_SCREEN";
-
-// Runs this program again inside its own 1920x1080 Xorg.
-static void restartOnOwnScreen(int argc, char** argv) {
-  setenv(kScreenVariable, "1", 1);
-  std::vector<char*> args = {(char*)BENCH_HEADLESS_X, (char*)"run", (char*)"1920x1080",
-                             (char*)"--"};
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
-    perror("bench_show_frame: /proc/self/exe");
-    exit(1);
-  }
-  self[n] = '\0';
-  args.push_back(self);
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  args.push_back(nullptr);
-  execv(BENCH_HEADLESS_X, args.data());
-  perror("bench_show_frame: " BENCH_HEADLESS_X);
-  exit(1);
-}
-
 static void clearOnly(double) { Kestrum::getInstance()->clear(0.0f, 0.0f, 0.0f); }
 
 // Milliseconds of each frame, frame function + glFinish + swap.
@@ -125,7 +104,7 @@ static std::vector<double> timeLayers(const std::vector<double>& rows, int count
 }
 
 int main(int argc, char** argv) {
-  if (!getenv(kScreenVariable)) restartOnOwnScreen(argc, argv);
+  benchOnOwnScreen("bench_show_frame", "1920x1080", argc, argv);
   double showRows = argc > 1 ? atof(argv[1]) : 3840.0;
   int frames = argc > 2 ? atoi(argv[2]) : 300;
   if (frames < kRows) frames = kRows;

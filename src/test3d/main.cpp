@@ -6,6 +6,7 @@
 using KestrumSpace::Kestrum;
 
 int main(int argc, char** argv) {
+  prefetchImages();
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
   e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);

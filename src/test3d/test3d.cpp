@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <cmath>
 #include <glm/vec2.hpp>
+#include <string>
+#include <vector>
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Camera.h"
@@ -13,6 +15,8 @@
 #include "kestrum1.0/Model.h"
 #include "kestrum1.0/Shader.h"
 #include "kestrum1.0/Texture.h"
+#include "kestrum1.0/TextureImage.h"
+#include "platform/resource_dir.h"
 #include "test3d/dude_skeleton.h"
 
 using namespace KestrumSpace;
@@ -42,6 +46,16 @@ static void readEveryTrackOnce() {
   readTrackOnce("leiska:ypos");
   readTrackOnce("fadeout");
   readTrackOnce("dance");
+}
+
+void prefetchImages() {
+  char dir[1024];
+  if (!resdir_get(dir, sizeof dir)) return;  // init() will say what is wrong
+  std::vector<std::string> paths;
+  for (const char* name :
+       {"cakeenvi.png", "ruvo.png", "dorve.png", "vornay.png", "endscreen.png", "fadeout.png"})
+    paths.push_back(std::string(dir) + "/../data/" + name);
+  textureImagePrefetch(paths);
 }
 
 void init() {

@@ -36,6 +36,10 @@ extern KestrumSpace::Shader* envi;        // cake shader
 extern KestrumSpace::Shader* spiral;      // background shader
 extern KestrumSpace::Model* cake;
 
+// Starts reading and decoding init()'s six images on a thread of their own,
+// so that they decode on another core while the engine opens its window and
+// the music; init() then finds them ready. Optional; call before init.
+void prefetchImages();
 // Loads the nine resources and reads every track once at row 0, so that no
 // file is read after the music starts. Needs the engine's window and music
 // driver.

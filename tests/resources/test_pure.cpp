@@ -23,29 +23,24 @@ struct SplitCase {
 TEST(ShaderFileSplit, SplitsAtTheFirstMarker) {
   const SplitCase cases[] = {
       {"A" + M + "\nB", "A", "\nB"},
-      {M + "\nB", "", "\nB"},                          // marker at the start
-      {"A\n" + M + " tail\nB", "A\n", " tail\nB"},     // text after the marker
+      {M + "\nB", "", "\nB"},                             // marker at the start
+      {"A\n" + M + " tail\nB", "A\n", " tail\nB"},        // text after the marker
       {"A" + M + "\nB" + M + "C", "A", "\nB" + M + "C"},  // second marker kept
       {"A" + M, "A", ""},
   };
   for (const SplitCase& c : cases) {
     std::string vertex = "unset", fragment = "unset";
-    ASSERT_TRUE(shaderFileSplit(c.file.data(), (int)c.file.size(), &vertex,
-                                &fragment))
-        << c.file;
+    ASSERT_TRUE(shaderFileSplit(c.file.data(), (int)c.file.size(), &vertex, &fragment)) << c.file;
     EXPECT_EQ(vertex, c.vertex) << c.file;
     EXPECT_EQ(fragment, c.fragment) << c.file;
   }
 }
 
 TEST(ShaderFileSplit, FileWithoutTheMarkerIsRefused) {
-  const std::string files[] = {"", "void main(){}", M.substr(0, 24),
-                               "//____fragment_shader____"};
+  const std::string files[] = {"", "void main(){}", M.substr(0, 24), "//____fragment_shader____"};
   for (const std::string& file : files) {
     std::string vertex = "unset", fragment = "unset";
-    EXPECT_FALSE(shaderFileSplit(file.data(), (int)file.size(), &vertex,
-                                 &fragment))
-        << file;
+    EXPECT_FALSE(shaderFileSplit(file.data(), (int)file.size(), &vertex, &fragment)) << file;
     EXPECT_EQ(vertex, "unset");
   }
 }
@@ -62,13 +57,11 @@ TEST(TextureImageFormat, ChannelCountsChooseTheTableFormats) {
     int components;
     bool known;
     unsigned format, internalFormat;
-  } cases[] = {{1, true, GL_LUMINANCE, GL_RGB}, {2, false, 0, 0},
-               {3, true, GL_RGB, GL_RGB},       {4, true, GL_RGBA, GL_RGBA},
-               {0, false, 0, 0},                {5, false, 0, 0}};
+  } cases[] = {{1, true, GL_LUMINANCE, GL_RGB}, {2, false, 0, 0}, {3, true, GL_RGB, GL_RGB},
+               {4, true, GL_RGBA, GL_RGBA},     {0, false, 0, 0}, {5, false, 0, 0}};
   for (const auto& c : cases) {
     TexturePixelFormat format = {0, 0};
-    EXPECT_EQ(textureImageFormat(c.components, &format), c.known)
-        << c.components;
+    EXPECT_EQ(textureImageFormat(c.components, &format), c.known) << c.components;
     EXPECT_EQ(format.format, c.format) << c.components;
     EXPECT_EQ(format.internalFormat, c.internalFormat) << c.components;
   }
@@ -78,8 +71,7 @@ TEST(TextureImageFormat, ChannelCountsChooseTheTableFormats) {
 template <typename Writer>
 static std::string encoded(Writer write) {
   std::string bytes;
-  const uint8_t pixels[18] = {255, 0, 0, 0, 255, 0, 0, 0, 255,
-                              9, 9, 9, 99, 99, 99, 199, 199, 199};
+  const uint8_t pixels[18] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9, 99, 99, 99, 199, 199, 199};
   auto append = [](void* out, void* data, int size) {
     static_cast<std::string*>(out)->append(static_cast<char*>(data), size);
   };
@@ -95,16 +87,18 @@ TEST(TextureImageDecode, DecodesPngBmpAndTgaButNotJpeg) {
   } cases[] = {
       {"png", encoded([](auto f, void* o, const uint8_t* p) {
          stbi_write_png_to_func(f, o, 3, 2, 3, p, 9);
-       }), true},
-      {"bmp", encoded([](auto f, void* o, const uint8_t* p) {
-         stbi_write_bmp_to_func(f, o, 3, 2, 3, p);
-       }), true},
-      {"tga", encoded([](auto f, void* o, const uint8_t* p) {
-         stbi_write_tga_to_func(f, o, 3, 2, 3, p);
-       }), true},
+       }),
+       true},
+      {"bmp",
+       encoded([](auto f, void* o, const uint8_t* p) { stbi_write_bmp_to_func(f, o, 3, 2, 3, p); }),
+       true},
+      {"tga",
+       encoded([](auto f, void* o, const uint8_t* p) { stbi_write_tga_to_func(f, o, 3, 2, 3, p); }),
+       true},
       {"jpeg", encoded([](auto f, void* o, const uint8_t* p) {
          stbi_write_jpg_to_func(f, o, 3, 2, 3, p, 90);
-       }), false},
+       }),
+       false},
   };
   for (const auto& c : cases) {
     TextureImage image = textureImageDecode(c.bytes.data(), (int)c.bytes.size());
@@ -126,4 +120,33 @@ TEST(TextureImageDecode, UndecodableBytesGiveNoPixels) {
   TextureImage image = textureImageDecode(bytes.data(), (int)bytes.size());
   EXPECT_EQ(image.pixels, nullptr);
   textureImageFree(&image);
+}
+
+// Prefetched images come out as a plain decode of the same bytes would,
+// whatever the order they are asked for in, as often as asked, and a file
+// that is missing or changed meanwhile decodes as usual.
+TEST(TextureImageDecode, PrefetchedImagesMatchTheBytesGiven) {
+  auto png = [](uint8_t red) {
+    std::string out;
+    const uint8_t pixels[4 * 3] = {red, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    stbi_write_png_to_func([](void* o, void* d, int n) { ((std::string*)o)->append((char*)d, n); },
+                           &out, 2, 2, 3, pixels, 6);
+    return out;
+  };
+  std::string a = png(10), b = png(20), changed = png(30);
+  std::string dir = testing::TempDir();
+  for (auto [name, bytes] : {std::pair{"a.png", &a}, {"b.png", &b}, {"c.png", &b}}) {
+    FILE* f = fopen((dir + name).c_str(), "wb");
+    fwrite(bytes->data(), 1, bytes->size(), f);
+    fclose(f);
+  }
+  textureImagePrefetch({dir + "a.png", dir + "missing.png", dir + "c.png", dir + "b.png"});
+  for (std::string* bytes : {&b, &a, &a, &b, &changed, &b}) {
+    TextureImage image = textureImageDecode(bytes->data(), (int)bytes->size());
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.components, 3);
+    EXPECT_EQ(image.pixels[0], bytes == &a ? 10 : bytes == &b ? 20 : 30);
+    textureImageFree(&image);
+  }
 }

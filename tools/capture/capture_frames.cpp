@@ -3,7 +3,6 @@
 // capture_frames.h.
 #include "capture_frames.h"
 
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -91,6 +90,7 @@ void unmapPixels(GLuint pixelBuffer) {
 }  // namespace
 
 bool capture_open(int width, int height, bool antialias, const char** why) {
+  prefetchImages();  // decoded on another core while GL starts
   // The context only carries GL; the picture goes into the targets.
   if (!gloff_create(16, 16, why)) return false;
   // Top row first straight from GL, with no copy to turn the picture over.
