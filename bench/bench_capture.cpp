@@ -15,9 +15,12 @@
 //   capture      draw, read back and stream to ffmpeg (H.264 + AAC into a
 //                temporary MP4), timed until ffmpeg has finished the file
 // and the real-time factor (frames per second / the case's rate), the cost
-// against the show frame and the file's size. The load average at the start
-// says how busy the machine was. Needs no display.
+// against the show frame, the file's size, and the CPU time per frame of the
+// capture's own threads (drawing, read-back, hand-over) and of ffmpeg
+// (conversion and encoding), which the machine's other load hardly moves. The load average at the
+// start says how busy the machine was. Needs no display.
 #include <GL/gl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +53,16 @@ const Case kCases[] = {
 };
 constexpr double kStartSeconds = 10.0;
 
+// CPU seconds used so far by this process (all its threads) or by its
+// finished children (ffmpeg); unlike the wall clock, hardly touched by the
+// machine's other load.
+static double cpuSeconds(int who) {
+  rusage use;
+  getrusage(who, &use);
+  return use.ru_utime.tv_sec + use.ru_stime.tv_sec +
+         (use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
+
 static double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -80,6 +93,7 @@ static int runCase(const Case& c, int frames) {
       video, c.width, c.height, c.fps, sound, kStartSeconds, (double)frames / c.fps};
   settings.preset = c.preset;
   std::string error;
+  double ownCpu = cpuSeconds(RUSAGE_SELF);
   start = Clock::now();
   VideoOut* out = video_open(settings, &error);
   if (!out) {
@@ -89,6 +103,8 @@ static int runCase(const Case& c, int frames) {
   capture_stream(frames, rowOf, [&](const uint8_t* pixels) { return video_write(out, pixels); });
   bool written = video_close(out, &error);
   double capture = secondsSince(start);
+  ownCpu = cpuSeconds(RUSAGE_SELF) - ownCpu;
+  double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN);
   if (!written) {
     fprintf(stderr, "bench_capture: %s\n", error.c_str());
     return 1;
@@ -99,9 +115,11 @@ static int runCase(const Case& c, int frames) {
   double fps = frames / capture;
   printf(
       "%4dx%-4d %2d/s  %-6s %-9s  show frame %7.2f ms  capture %7.2f ms/frame  "
-      "%5.3fx real time  %5.2fx the show frame  %6.2f MB\n",
+      "%5.3fx real time  %5.2fx the show frame  %6.2f MB  CPU ms/frame: capture %6.1f, "
+      "ffmpeg %6.1f\n",
       c.width, c.height, c.fps, c.antialias ? "AA" : "no AA", c.preset, show * 1000.0 / frames,
-      capture * 1000.0 / frames, fps / c.fps, capture / show, megabytes);
+      capture * 1000.0 / frames, fps / c.fps, capture / show, megabytes, ownCpu * 1000.0 / frames,
+      ffmpegCpu * 1000.0 / frames);
   return 0;
 }
 

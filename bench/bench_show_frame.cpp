@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kestrum1.0/Kestrum.h"
+#include "bench_figures.h"
 #include "own_screen.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
@@ -50,17 +51,6 @@ static std::vector<double> timeFrames(void (*frame)(double), const std::vector<d
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   return ms;
-}
-
-struct Figures {
-  double mean, median, worst;
-};
-
-static Figures summarise(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  double sum = 0;
-  for (double m : ms) sum += m;
-  return {sum / ms.size(), ms[ms.size() / 2], ms.back()};
 }
 
 // mainloop's layers, each ending in a glFinish; its calls in its order.
@@ -129,8 +119,8 @@ int main(int argc, char** argv) {
     bareMs.insert(bareMs.end(), b.begin(), b.end());
   }
   std::vector<double> layers = timeLayers(rows, frames / 2);
-  Figures show = summarise(showMs);
-  Figures bare = summarise(bareMs);
+  BenchFigures show = benchSummarise(showMs);
+  BenchFigures bare = benchSummarise(bareMs);
 
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "own_screen.h"
 
 static double now() {
@@ -49,17 +50,6 @@ static double timeToFirstSwap(const char* program, const std::string& stampFile)
   return swapped < 0 ? -1 : swapped - start;
 }
 
-struct Figures {
-  double median, mean, best;
-};
-
-static Figures summarise(std::vector<double> s) {
-  std::sort(s.begin(), s.end());
-  double sum = 0;
-  for (double v : s) sum += v;
-  return {s[s.size() / 2], sum / s.size(), s.front()};
-}
-
 int main(int argc, char** argv) {
   benchOnOwnScreen("bench_startup", "1920x1080", argc, argv);
   int runs = argc > 1 ? atoi(argv[1]) : 10;
@@ -84,7 +74,7 @@ int main(int argc, char** argv) {
 
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  Figures s = summarise(show), b = summarise(bare);
+  BenchFigures s = benchSummarise(show), b = benchSummarise(bare);
   printf("exec to first frame at 1920x1080, %d runs each, %ld cores, load %.1f:\n", runs,
          sysconf(_SC_NPROCESSORS_ONLN), load[0]);
   printf("  show:          median %6.3f s, mean %6.3f s, best %6.3f s\n", s.median, s.mean, s.best);
