@@ -81,7 +81,7 @@ static int runCase(const Case& c, int frames) {
 
   auto start = Clock::now();
   for (long i = 0; i < frames; ++i) {
-    Kestrum::getInstance()->m_frameCallback(rowOf(i));
+    Kestrum::getInstance()->frame(rowOf(i));
     glFinish();
   }
   double show = secondsSince(start);

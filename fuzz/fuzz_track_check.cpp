@@ -1,17 +1,17 @@
-// Fuzzes the preview player's check of a changed track file: any bytes as
-// the file; a file it accepts must hold exactly its announced keys with
-// rows rising, or the player would take keys the show cannot search.
+// Fuzzes the check of a track file's well-formedness (what the preview
+// player takes when a file changes): any bytes as the file; a file it accepts must hold exactly its
+// announced keys with rows rising, or the player would take keys the show cannot search.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "sync/track.h"
-#include "track_reload.h"
+#include "sync/track_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sync_track fresh = {nullptr, nullptr, 0};
-  std::string fault = tracks_check_file(data, size, &fresh);
-  if (fault.empty()) {
+  char fault[SYNC_FAULT_SIZE];
+  if (sync_check_track_file(data, size, &fresh, fault, sizeof fault)) {
     if (size != 8 + 9 * (size_t)fresh.key_count) abort();
     for (int i = 1; i < fresh.key_count; ++i)
       if (fresh.keys[i].row <= fresh.keys[i - 1].row) abort();

@@ -2,9 +2,12 @@
 // (platform/audio.h), rows from its play position, sync tracks by name.
 #include "kestrum1.0/BassSync.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "platform/audio.h"
 #include "sync/device.h"
 #include "sync/track.h"
@@ -34,16 +37,15 @@ void BassTimer::pause() { audio_channel_pause(m_stream); }
 void BassTimer::play() { audio_channel_play(m_stream, 0); }
 
 void BassTimer::setRow(float row) {
-  float seconds = (float)((double)row / m_rowsPerSecond);
+  float seconds = secondsAtRow(row, m_rowsPerSecond);
   int64_t bytes = audio_channel_seconds_to_bytes(m_stream, seconds);
   audio_channel_set_position(m_stream, bytes);
 }
 
-bool BassTimer::isPlaying() {
-  return audio_channel_is_active(m_stream) == AUDIO_ACTIVE_PLAYING;
-}
+bool BassTimer::isPlaying() { return audio_channel_is_active(m_stream) == AUDIO_ACTIVE_PLAYING; }
 
-BassSync::BassSync() : m_pTimer(nullptr), m_pSync(nullptr) {}
+BassSync::BassSync()
+    : m_pTimer(nullptr), m_pSync(nullptr), m_paused(false), m_heldRow(0.0), m_atEnd(false) {}
 
 void BassSync::init(std::string trackFile, float bpm) {
   if (!audio_init(AUDIO_DEVICE_DEFAULT, 44100))
@@ -54,7 +56,7 @@ void BassSync::init(std::string trackFile, float bpm) {
   uint32_t stream = audio_stream_create_file(path, AUDIO_STREAM_PRESCAN);
   if (!stream) Kestrum::Error("Failed to open %s\n", path);
 
-  m_pTimer = new BassTimer(stream, (double)bpm / 60.0 * 8.0);
+  m_pTimer = new BassTimer(stream, rowsPerSecond(bpm));
 
   char prefix[kPathSize];
   formatDataPath(prefix, "sync");
@@ -72,7 +74,7 @@ void BassSync::init(std::string trackFile, float bpm) {
 
 void BassSync::startPlaying() {
   if (!audio_start()) Kestrum::Error("Error while BASS_Start: %i\n", audio_error_code());
-  if (!audio_channel_play(m_pTimer->m_stream, 0))
+  if (!m_paused && !audio_channel_play(m_pTimer->m_stream, 0))
     Kestrum::Error("BASS_ChannelPlay failed: %i\n", audio_error_code());
   Kestrum::Log("Started playing\n");
 }
@@ -85,13 +87,55 @@ double BassSync::getRow() {
 double BassSync::getPositionRow() {
   int64_t bytes = audio_channel_get_position(m_pTimer->m_stream);
   double seconds = audio_channel_bytes_to_seconds(m_pTimer->m_stream, bytes);
-  // Both roundings to float belong to the result: rows are the float values
-  // the tracks were authored against.
-  float row = (float)((double)(float)seconds * m_pTimer->m_rowsPerSecond);
-  return (double)row;
+  return rowAtSeconds(seconds, m_pTimer->m_rowsPerSecond);
 }
 
 void BassSync::setRow(double row) { m_pTimer->setRow((float)row); }
+
+// ---- a player's transport --------------------------------------------------
+
+double BassSync::getHoldingRow() {
+  if (m_paused) return m_heldRow;
+  double row = getPositionRow();
+  if (!m_pTimer->isPlaying()) {  // played to its end: hold there
+    m_paused = true;
+    m_atEnd = true;
+    m_heldRow = row;
+  }
+  return row;
+}
+
+void BassSync::pause() {
+  if (m_paused) return;
+  m_heldRow = getPositionRow();
+  m_pTimer->pause();
+  m_paused = true;
+}
+
+void BassSync::play() {
+  if (!m_paused) return;
+  if (m_atEnd) seek(0.0);
+  m_paused = false;
+  m_pTimer->play();
+}
+
+bool BassSync::seek(double row) {
+  row = std::max(row, 0.0);
+  double before = getPositionRow();
+  setRow(row);
+  // The audio layer refuses a position past the end: the music stays put.
+  double landed = getPositionRow();
+  if (std::fabs(landed - row) > 1.0 && std::fabs(landed - before) < 1e-3) return false;
+  m_heldRow = row;
+  m_atEnd = false;
+  return true;
+}
+
+bool BassSync::isPlaying() { return !m_paused && m_pTimer->isPlaying(); }
+
+bool BassSync::isAtEnd() { return m_atEnd; }
+
+sync_device* BassSync::getSyncDevice() { return m_pSync->device; }
 
 float BassSync::getValue(const char* name, double row) {
   const sync_track*& track = m_trackCache[name];

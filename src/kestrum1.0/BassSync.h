@@ -13,9 +13,12 @@
 //     music->close();
 //     delete music;
 //
-// A row is 1/8 of a beat. getRow rounds the position in seconds to float and
-// the row to float again, so rows are exactly the float values the show was
-// authored against. getValue finds a track once by name (the names must
+// A player drives it with pause(), play(), seek(row) and isPlaying(), and
+// reads rows through getHoldingRow(), which holds the picture at the music's
+// end instead of quitting.
+//
+// A row is 1/8 of a beat; getRow turns the position into a row by the rule
+// of Rows.h (rowAtSeconds). getValue finds a track once by name (the names must
 // outlive the driver: the cache keeps the caller's pointer, not a copy) and
 // then only evaluates it. Every set-up failure is fatal through
 // Kestrum::Error.
@@ -37,7 +40,7 @@ namespace KestrumSpace {
 class BassTimer : public Sync::Timer {
  public:
   uint32_t m_stream;
-  double m_rowsPerSecond;  // beats per minute / 60 * 8
+  double m_rowsPerSecond;  // rowsPerSecond(beats per minute), Rows.h
 
   BassTimer(uint32_t stream, double rowsPerSecond);
   void pause() override;
@@ -56,9 +59,7 @@ struct SyncHandle {
 
 // Orders track names by content, so equal text finds one cache entry.
 struct ltstr {
-  bool operator()(const char* a, const char* b) const {
-    return std::strcmp(a, b) < 0;
-  }
+  bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
 };
 
 class BassSync {
@@ -67,14 +68,33 @@ class BassSync {
   SyncHandle* m_pSync;  // owned; null until init
   std::map<const char*, const sync_track*, ltstr> m_trackCache;
 
+  // A player's transport (pause, play, seek); the show never pauses.
+  bool m_paused;     // paused by pause(), or at the music's end under getHoldingRow
+  double m_heldRow;  // the row that stands while paused
+  bool m_atEnd;      // the music played to its end and holds there
+
   BassSync();
   void init(std::string trackFile, float bpm);
+  // Starts the output and the music; the music stays still if paused before.
   void startPlaying();
   double getRow();
-  // getRow without the end-of-music check: the row of the play position,
-  // also while paused (a player pauses through m_pTimer).
+  // The row of the play position, with no end-of-music check.
   double getPositionRow();
   void setRow(double row);
+
+  // The row for a player: the play position while playing, the held row while
+  // paused. At the music's end the music pauses there instead of quitting.
+  double getHoldingRow();
+  void pause();
+  // Plays on from where it stands; from the start when it is at its end.
+  void play();
+  // Moves the music to `row` (below 0: to 0); a paused player shows exactly
+  // that row. False, with nothing moved, when `row` lies past the music's end.
+  bool seek(double row);
+  bool isPlaying();  // not paused, and the music is playing
+  bool isAtEnd();
+  // The sync device the tracks come from (a player reloads their files).
+  sync_device* getSyncDevice();
   float getValue(const char* name, double row);
   void update();
   // Audio data of the stream as the audio layer's get-data call gives it;

@@ -33,7 +33,8 @@ Kestrum::Kestrum()
       m_width(0),
       m_height(0),
       m_quit(false),
-      m_pCurrentFbo(nullptr) {}
+      m_pCurrentFbo(nullptr),
+      m_endOfMusic(END_OF_MUSIC_QUIT) {}
 
 Kestrum* Kestrum::getInstance() {
   if (!m_pInstance) m_pInstance = new Kestrum();
@@ -131,18 +132,24 @@ void Kestrum::close() {
 
 // ---- frame loop ------------------------------------------------------------
 
+void Kestrum::frame(double row) {
+  m_frameCallback(row);
+  glFlush();
+}
+
 // A quit request is honoured before anything is drawn: after Esc no further
 // frame appears; when the music ends, the frame that noticed it was shown.
-void kestrumGlutMainLoopCallback() {
-  Kestrum* e = Kestrum::getInstance();
-  if (e->m_quit) e->close();
-  double row = e->m_pBassSync->getRow();
-  e->m_frameCallback(row);
-  glFlush();
+void Kestrum::displayFrame() {
+  if (m_quit) close();
+  double row = m_endOfMusic == END_OF_MUSIC_HOLD ? m_pBassSync->getHoldingRow()
+                                                 : m_pBassSync->getRow();
+  frame(row);
   glutSwapBuffers();
   glutPostRedisplay();  // with the swap interval of 1 this paces the loop
-  e->m_pBassSync->update();
+  m_pBassSync->update();
 }
+
+void kestrumGlutMainLoopCallback() { Kestrum::getInstance()->displayFrame(); }
 
 void kestrumGlutResizeCallback(int width, int height) {
   Kestrum::getInstance()->setResolution(width, height);

@@ -11,7 +11,8 @@
 //
 // From then on frame(row) is called once per displayed frame with the music
 // position in rows. Esc or the end of the music ends the process with
-// status 0 at the start of the next frame.
+// status 0 at the start of the next frame; a player that sets m_endOfMusic
+// to END_OF_MUSIC_HOLD keeps the last row on screen instead.
 //
 // Blending, depth testing and face culling are changed only through
 // setBlendMode / setDepthMode / setCullMode, which skip the GL calls when the
@@ -52,6 +53,12 @@ enum CullMode : unsigned {
   CULL_BACK = 2
 };
 
+// What the frame loop does when the music has played to its end.
+enum EndOfMusic : unsigned {
+  END_OF_MUSIC_QUIT = 0,  // the show: that frame is drawn, the next display exits
+  END_OF_MUSIC_HOLD = 1   // a player: the music pauses there, the picture holds
+};
+
 class Kestrum {
  public:
   void (*m_frameCallback)(double row);
@@ -64,6 +71,7 @@ class Kestrum {
   bool m_quit;            // the next display callback shuts down
   std::vector<Shader*> m_shaders;  // every shader built, not owned
   Fbo* m_pCurrentFbo;     // bound render target; null = the window
+  EndOfMusic m_endOfMusic;  // END_OF_MUSIC_QUIT unless a player says otherwise
 
   static Kestrum* m_pInstance;
 
@@ -82,6 +90,14 @@ class Kestrum {
   void initOffscreen(void (*frameFunction)(double), int width, int height);
   void initBassSync(std::string trackFile, float bpm);
   void startPlaying();  // returns only if the GLUT loop ever does
+  // One frame at `row`: the frame function, then glFlush. The frame loop
+  // calls it once per displayed frame; a program drawing off-screen calls it
+  // itself and reads the picture back.
+  void frame(double row);
+  // The frame loop's step, the GLUT display callback: quit if asked, the
+  // music's row (its end handled as m_endOfMusic says), frame(row), swap,
+  // post the next redisplay, let the music driver update.
+  void displayFrame();
   [[noreturn]] void close();
   void setResolution(int width, int height);
 

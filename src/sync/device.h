@@ -9,10 +9,8 @@
  * prefix, "_", the name unchanged, ".track". A missing file is no error: the
  * track has no keys and reads 0.0 everywhere.
  *
- * Track file, little-endian: an unsigned 64-bit key count, of which only the
- * low 32 bits count (as a signed number), then per key a signed 32-bit row, a
- * 32-bit float value and a signed byte interpolation code, 9 bytes a key.
- * A file that ends early, or whose count is negative or larger than the file
+ * The track file format and path rule are in track_file.h. Of the 64-bit key
+ * count only the low 32 bits count (as a signed number). A file that ends early, or whose count is negative or larger than the file
  * holds, gives exactly the keys that were read whole. Storage grows with the
  * keys actually read, never from the announced count alone.
  * A path longer than 1023 characters is not opened (the track has no keys).

@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "sound_files.h"
 #include "sync/device.h"
+#include "sync/track_file.h"
 
 using namespace KestrumSpace;
 
@@ -22,15 +23,10 @@ namespace {
 
 const float kBpm = 175.0f;
 
-// A track file: 8-byte count, then row, value, interpolation per key.
-std::string trackFile(std::initializer_list<sync_key> keys) {
-  std::string bytes(8, '\0');
-  bytes[0] = (char)keys.size();
-  for (const sync_key& k : keys) {
-    bytes.append((const char*)&k.row, 4);
-    bytes.append((const char*)&k.value, 4);
-    bytes += (char)k.interpolation;
-  }
+// The bytes of a track file holding keys.
+std::string trackFile(std::vector<sync_key> keys) {
+  std::string bytes(sync_track_file_size((int32_t)keys.size()), '\0');
+  sync_encode_keys(keys.data(), (int32_t)keys.size(), (unsigned char*)&bytes[0]);
   return bytes;
 }
 
@@ -109,7 +105,8 @@ TEST_F(MusicDriver, RowsCarryBothRoundingsToFloat) {
   uint32_t stream = music->m_pTimer->m_stream;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
-    ASSERT_TRUE(audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, c.seconds)));
+    ASSERT_TRUE(
+        audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, c.seconds)));
     EXPECT_EQ(music->getRow(), c.row);
   }
   audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, 1.0));
@@ -170,6 +167,43 @@ TEST_F(MusicDriver, EndOfMusicRaisesQuitWithTheLastRow) {
   EXPECT_GT(between, 0);
 }
 
+// A player's transport: paused before the start, the music stays still and
+// the sought row stands exactly; a row past the end is refused; played to
+// its end, the music holds there, and playing again starts from row 0.
+TEST_F(MusicDriver, PlayerPausesSeeksAndHoldsAtTheEnd) {
+  music->init("half.mp3", kBpm);
+  music->pause();
+  ASSERT_TRUE(music->seek(5.0));
+  music->startPlaying();
+  EXPECT_FALSE(music->isPlaying());
+  EXPECT_NE(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_PLAYING);
+  EXPECT_EQ(5.0, music->getHoldingRow());
+  EXPECT_FALSE(music->seek(1000.0)) << "past the end of a half-second track";
+  EXPECT_EQ(5.0, music->getHoldingRow());
+  EXPECT_TRUE(music->seek(-3.0));
+  EXPECT_EQ(0.0, music->getHoldingRow());
+
+  music->play();
+  EXPECT_TRUE(music->isPlaying());
+  const double endRow = (double)(float)(35.0 / 3.0);
+  double row = 0.0;
+  for (int frame = 0; !music->isAtEnd() && frame < 1000; frame++) {
+    row = music->getHoldingRow();
+    music->update();
+    usleep(16667);
+  }
+  EXPECT_TRUE(music->isAtEnd());
+  EXPECT_FALSE(music->isPlaying());
+  EXPECT_EQ(endRow, row);
+  EXPECT_EQ(endRow, music->getHoldingRow());
+  EXPECT_FALSE(Kestrum::getInstance()->m_quit) << "a player holds, it does not quit";
+
+  music->play();
+  EXPECT_FALSE(music->isAtEnd());
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_LT(music->getHoldingRow(), endRow);
+}
+
 int g_opens = 0;
 void* countingOpen(const char* path, const char* mode) {
   g_opens++;
@@ -208,8 +242,7 @@ struct FatalCase {
 
 void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.label; }
 
-class MusicDriverFatal : public MusicDriver,
-                         public testing::WithParamInterface<FatalCase> {};
+class MusicDriverFatal : public MusicDriver, public testing::WithParamInterface<FatalCase> {};
 
 // Fatal messages go to standard output, exactly, with status 1.
 TEST_P(MusicDriverFatal, PrintsItsMessageAndExitsWithOne) {
@@ -229,13 +262,13 @@ const std::string kTooLong(120, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, MusicDriverFatal,
-    testing::Values(
-        FatalCase{"missing", "missing.mp3", "Failed to open ../data/missing.mp3\n"},
-        FatalCase{"undecodable", "text.mp3", "Failed to open ../data/text.mp3\n"},
-        FatalCase{"percent", "100%s.mp3", "Failed to open ../data/100%s.mp3\n"},
-        FatalCase{"longest", kLongest, "Failed to open ../data/" + kLongest + "\n"},
-        FatalCase{"tooLong", kTooLong,
-                  "Data path too long (more than 127 characters): ../data/" + kTooLong + "\n"}),
+    testing::Values(FatalCase{"missing", "missing.mp3", "Failed to open ../data/missing.mp3\n"},
+                    FatalCase{"undecodable", "text.mp3", "Failed to open ../data/text.mp3\n"},
+                    FatalCase{"percent", "100%s.mp3", "Failed to open ../data/100%s.mp3\n"},
+                    FatalCase{"longest", kLongest, "Failed to open ../data/" + kLongest + "\n"},
+                    FatalCase{"tooLong", kTooLong,
+                              "Data path too long (more than 127 characters): ../data/" + kTooLong +
+                                  "\n"}),
     [](const testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "kestrum1.0/Kestrum.h"
 #include "resources_test.h"
 #include "sync/device.h"
+#include "sync/track_file.h"
 
 using namespace KestrumSpace;
 
@@ -62,9 +63,9 @@ class CameraTest : public ResourcesGlTest {
 
   // One key at row 0 holding value: the track reads value everywhere.
   void setTrack(const std::string& name, float value) {
-    std::string bytes(8 + 9, '\0');
-    bytes[0] = 1;
-    std::memcpy(&bytes[12], &value, 4);
+    const sync_key key = {0, value, SYNC_HOLD};
+    std::string bytes(sync_track_file_size(1), '\0');
+    sync_encode_keys(&key, 1, (unsigned char*)&bytes[0]);
     writeData("sync_" + name + ".track", bytes);
   }
   void setTracks(const std::map<std::string, float>& values) {
@@ -119,8 +120,11 @@ TEST_F(CameraTest, EyeOrbitsByHalfTurnsThenShifts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "angle " << c.angle << " dist " << c.dist);
-    setTracks({{"Camera:angle", c.angle},  {"Camera:dist", c.dist},  {"Camera:offset.x", c.ox},
-               {"Camera:offset.y", c.oy}, {"Camera:offset.z", c.oz}});
+    setTracks({{"Camera:angle", c.angle},
+               {"Camera:dist", c.dist},
+               {"Camera:offset.x", c.ox},
+               {"Camera:offset.y", c.oy},
+               {"Camera:offset.z", c.oz}});
     restartMusic();
     Camera camera;
     camera.getSyncValues(0);
@@ -131,16 +135,18 @@ TEST_F(CameraTest, EyeOrbitsByHalfTurnsThenShifts) {
 }
 
 TEST_F(CameraTest, TracksAreReadInOrderAndLeaveUpNearFar) {
-  setTracks({{"Camera:tgt.x", 1}, {"Camera:tgt.y", 2}, {"Camera:tgt.z", 3},
-             {"Camera:fov", 45}, {"Camera:roll", 10}});
+  setTracks({{"Camera:tgt.x", 1},
+             {"Camera:tgt.y", 2},
+             {"Camera:tgt.z", 3},
+             {"Camera:fov", 45},
+             {"Camera:roll", 10}});
   Camera camera;
   camera.getSyncValues(17.5);
   const char* order[] = {"Camera:angle",    "Camera:dist",  "Camera:offset.x", "Camera:offset.y",
                          "Camera:offset.z", "Camera:tgt.x", "Camera:tgt.y",    "Camera:tgt.z",
                          "Camera:fov",      "Camera:roll"};
   ASSERT_EQ(s_opened.size(), 10u);
-  for (int k = 0; k < 10; k++)
-    EXPECT_EQ(s_opened[k], root() + "/data/sync_" + order[k] + ".track");
+  for (int k = 0; k < 10; k++) EXPECT_EQ(s_opened[k], root() + "/data/sync_" + order[k] + ".track");
   EXPECT_EQ(glm::vec3(camera.m_targetX, camera.m_targetY, camera.m_targetZ), glm::vec3(1, 2, 3));
   EXPECT_EQ(camera.m_fov, 45.0f);
   EXPECT_EQ(camera.m_roll, 10.0f);

@@ -21,6 +21,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "sync/track_file.h"
+
 namespace fs = std::filesystem;
 
 void PrintTo(const Rgb& c, std::ostream* out) { *out << describe(c); }
@@ -49,12 +51,10 @@ static std::string runForOutput(const std::string& command) {
   return out;
 }
 
-HeadlessScreen::HeadlessScreen(int width, int height)
-    : m_width(width), m_height(height) {
+HeadlessScreen::HeadlessScreen(int width, int height) : m_width(width), m_height(height) {
   std::string size = std::to_string(width) + "x" + std::to_string(height);
   m_display = runForOutput(std::string(SHOW_HEADLESS_X) + " start " + size);
-  while (!m_display.empty() && std::isspace((unsigned char)m_display.back()))
-    m_display.pop_back();
+  while (!m_display.empty() && std::isspace((unsigned char)m_display.back())) m_display.pop_back();
 }
 
 HeadlessScreen::~HeadlessScreen() {
@@ -109,23 +109,16 @@ ShowTree::ShowTree() {
 
 ShowTree::~ShowTree() { fs::remove_all(m_root); }
 
-// The track file layout: 8-byte key count, then per key int32 row,
-// float32 value and int8 interpolation (0, hold), little-endian.
-void ShowTree::setTrack(const std::string& name, float value) {
-  setTrackKeys(name, {{0, value}});
-}
+// One hold key at row 0: the track reads value everywhere.
+void ShowTree::setTrack(const std::string& name, float value) { setTrackKeys(name, {{0, value}}); }
 
 void ShowTree::setTrackKeys(const std::string& name, const std::vector<Key>& keys) {
+  std::vector<sync_key> held;
+  for (const Key& key : keys) held.push_back({key.row, key.value, SYNC_HOLD});
+  std::vector<unsigned char> bytes(sync_track_file_size((int32_t)held.size()));
+  sync_encode_keys(held.data(), (int32_t)held.size(), bytes.data());
   std::ofstream out(m_root + "/data/sync_" + name + ".track", std::ios::binary);
-  uint64_t count = keys.size();
-  out.write(reinterpret_cast<const char*>(&count), 8);
-  for (const Key& key : keys) {
-    int32_t row = key.row;
-    int8_t hold = 0;
-    out.write(reinterpret_cast<const char*>(&row), 4);
-    out.write(reinterpret_cast<const char*>(&key.value), 4);
-    out.write(reinterpret_cast<const char*>(&hold), 1);
-  }
+  out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
 }
 
 std::string ShowTree::addProgram(const std::string& path) {
@@ -134,9 +127,7 @@ std::string ShowTree::addProgram(const std::string& path) {
   return copy;
 }
 
-void ShowTree::removeDataFile(const std::string& name) {
-  fs::remove(m_root + "/data/" + name);
-}
+void ShowTree::removeDataFile(const std::string& name) { fs::remove(m_root + "/data/" + name); }
 
 void ShowTree::setEnvironment(const std::string& name, const std::string& value) {
   m_environment.emplace_back(name, value);
@@ -153,8 +144,7 @@ static pid_t startProgram(const ShowTree& tree, const HeadlessScreen& screen,
     dup2(out, 1);
     dup2(out, 2);
     setenv("DISPLAY", screen.display().c_str(), 1);
-    for (const auto& [name, value] : tree.environment())
-      setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : tree.environment()) setenv(name.c_str(), value.c_str(), 1);
     std::string program = tree.program();
     execl(program.c_str(), program.c_str(), (char*)nullptr);
     _exit(127);
@@ -170,15 +160,13 @@ static std::string readFile(const std::string& path) {
 }
 
 static void pressEsc(const HeadlessScreen& screen) {
-  std::string command =
-      "DISPLAY=" + screen.display() + " xdotool key Escape >/dev/null 2>&1";
+  std::string command = "DISPLAY=" + screen.display() + " xdotool key Escape >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0)
     fprintf(stderr, "xdotool could not press Esc on %s\n", screen.display().c_str());
 }
 
 ShowRun runShow(const ShowTree& tree, const HeadlessScreen& screen,
-                const std::function<bool(const Screenshot&)>& check,
-                ShowEnd end) {
+                const std::function<bool(const Screenshot&)>& check, ShowEnd end) {
   using Clock = std::chrono::steady_clock;
   // Start-up plus 8 s of music; a loaded machine takes longer to start.
   const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -214,8 +202,7 @@ ShowRun runShow(const ShowTree& tree, const HeadlessScreen& screen,
 // ---- projection ---------------------------------------------------------------
 
 ScreenPoint project(const ViewCamera& camera, glm::vec3 p, const Viewport& v) {
-  glm::mat4 projection = glm::perspective(glm::radians(camera.fov), 16.0f / 9.0f,
-                                          0.1f, 1000.0f);
+  glm::mat4 projection = glm::perspective(glm::radians(camera.fov), 16.0f / 9.0f, 0.1f, 1000.0f);
   glm::mat4 view = glm::lookAt(camera.eye, camera.target, glm::vec3(0, 1, 0));
   glm::vec4 clip = projection * view * glm::vec4(p, 1.0f);
   glm::vec3 ndc = glm::vec3(clip) / clip.w;

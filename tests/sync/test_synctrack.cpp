@@ -95,7 +95,7 @@ TEST_F(Synctrack, DumpSaysWhenAFileIsNotWellFormed)
     ToolRun r = run("dump " + path("cut.track"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "# " + path("cut.track") +
-                         " holds 25 bytes and announces 2 keys; read as the show reads it: 1 whole "
+                         " announces 2 keys (26 bytes) but holds 25 bytes; read as the show reads it: 1 whole "
                          "keys\n0 1 linear\n");
 }
 

@@ -10,6 +10,7 @@
 #include <future>
 
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "platform/gl_offscreen.h"
 #include "test3d/test3d.h"
 
@@ -64,7 +65,7 @@ size_t frameBytes() { return (size_t)g_capture.width * g_capture.height * CAPTUR
 void drawAndRead(double row, GLuint pixelBuffer) {
   glBindFramebuffer(GL_FRAMEBUFFER, g_capture.drawTarget);
   glViewport(0, 0, g_capture.width, g_capture.height);
-  Kestrum::getInstance()->m_frameCallback(row);
+  Kestrum::getInstance()->frame(row);
   if (g_capture.readTarget != g_capture.drawTarget) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_capture.readTarget);
     glBlitFramebuffer(0, 0, g_capture.width, g_capture.height, 0, 0, g_capture.width,
@@ -121,8 +122,7 @@ bool capture_open(int width, int height, bool antialias, const char** why) {
 }
 
 double capture_row_of_frame(long n, double fps) {
-  double rowsPerSecond = (double)SHOW_BPM / 60.0 * 8.0;
-  return (double)(float)((double)n / fps * rowsPerSecond);
+  return rowAtSeconds((double)n / fps, rowsPerSecond(SHOW_BPM));
 }
 
 void capture_draw(double row, uint8_t* bgrx) {

@@ -22,8 +22,8 @@
 // Opens everything once per process; false (with *why) if no GL context.
 bool capture_open(int width, int height, bool antialias, const char** why);
 
-// Row of frame n at `fps` frames per second: n / fps seconds at the show's
-// tempo, 8 rows a beat, rounded to float as the music driver hands rows out.
+// Row of frame n at `fps` frames per second: the row the music driver gives
+// at n / fps seconds at the show's tempo (rowAtSeconds, kestrum1.0/Rows.h).
 double capture_row_of_frame(long n, double fps);
 
 // Pixels come back as blue, green, red and one unused byte (ffmpeg's

@@ -14,6 +14,7 @@
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "test3d/test3d.h"
 #include "tool_args.h"
 #include "track_reload.h"
@@ -48,16 +49,13 @@ const char kUsage[] =
     "and the error stays on screen until the file changes again. At the end of\n"
     "the music the picture holds on the last row; Space plays it again.\n";
 
-const double kRowsPerSecond = (double)SHOW_BPM / 60.0 * 8.0;
-const double kBeatRows = 8.0;
-const double kBarRows = 32.0;
+const double kRowsPerSecond = rowsPerSecond(SHOW_BPM);
+const double kBeatRows = ROWS_PER_BEAT;
+const double kBarRows = 4 * ROWS_PER_BEAT;
 
 struct Player {
-  bool paused = false;
-  bool atEnd = false;      // the music played to its end and holds there
-  double heldRow = 0.0;    // the row shown while paused
   bool showStatus = true;
-  std::string errors;      // shaders and tracks that could not be taken
+  std::string errors;  // shaders and tracks that could not be taken
   // frames per second over the last second or so
   int framesCounted = 0;
   double fps = 0.0;
@@ -82,7 +80,7 @@ Options parseOptions(int argc, char** argv) {
     } else if (a == "--row") {
       o.startRow = args.number("row");
     } else if (a == "--time") {
-      o.startRow = args.number("time") * kRowsPerSecond;
+      o.startRow = rowAtSeconds(args.number("time"), kRowsPerSecond);
     } else if (a == "--size") {
       args.size(&o.width, &o.height, 16, INT_MAX);
     } else if (a == "--paused") {
@@ -98,43 +96,16 @@ BassSync* music() { return Kestrum::getInstance()->m_pBassSync; }
 
 // ---- the music position -------------------------------------------------------
 
-double currentRow() {
-  if (g_player.paused) return g_player.heldRow;
-  double row = music()->getPositionRow();
-  if (!music()->m_pTimer->isPlaying()) {  // played to its end: hold there
-    g_player.paused = true;
-    g_player.atEnd = true;
-    g_player.heldRow = row;
-  }
-  return row;
-}
-
-// Moves picture and music to `row`; a row past the music's end is refused.
-void seekTo(double row) {
-  row = std::max(row, 0.0);
-  double before = music()->getPositionRow();
-  music()->setRow(row);
-  double landed = music()->getPositionRow();
-  if (std::fabs(landed - row) > 1.0 && std::fabs(landed - before) < 1e-3) return;
-  g_player.heldRow = row;
-  g_player.atEnd = false;
-}
-
 void togglePause() {
-  if (g_player.paused) {
-    if (g_player.atEnd) seekTo(0.0);
-    g_player.paused = false;
-    music()->m_pTimer->play();
-  } else {
-    g_player.heldRow = currentRow();
-    music()->m_pTimer->pause();
-    g_player.paused = true;
-  }
+  if (music()->isPlaying())
+    music()->pause();
+  else
+    music()->play();
 }
 
 void restart() {
-  seekTo(0.0);
-  if (g_player.paused) togglePause();
+  music()->seek(0.0);
+  music()->play();
 }
 
 // ---- keys -------------------------------------------------------------------
@@ -147,8 +118,8 @@ void onKey(unsigned char key, int, int) {
 
 void onSpecialKey(int key, int, int) {
   double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? kBarRows : kBeatRows;
-  if (key == GLUT_KEY_LEFT) seekTo(currentRow() - step);
-  if (key == GLUT_KEY_RIGHT) seekTo(currentRow() + step);
+  if (key == GLUT_KEY_LEFT) music()->seek(music()->getHoldingRow() - step);
+  if (key == GLUT_KEY_RIGHT) music()->seek(music()->getHoldingRow() + step);
   if (key == GLUT_KEY_HOME) restart();
 }
 
@@ -159,7 +130,7 @@ void reloadChangedFiles() {
   if (now - g_player.lastReloadCheck < std::chrono::milliseconds(250)) return;
   g_player.lastReloadCheck = now;
   g_player.errors = Kestrum::getInstance()->reloadShadersKeepingBroken() +
-                    tracks_reload_changed(music()->m_pSync->device);
+                    tracks_reload_changed(music()->getSyncDevice());
 }
 
 // ---- the on-screen text ---------------------------------------------------------
@@ -231,29 +202,22 @@ void drawOverlay(double row) {
   if (!g_player.showStatus) return;
   char status[160];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s", row,
-           row / kRowsPerSecond, row / kBeatRows, g_player.fps,
-           g_player.atEnd ? "  end" : g_player.paused ? "  paused" : "");
+           secondsAtRow(row, kRowsPerSecond), row / kBeatRows, g_player.fps,
+           music()->isAtEnd()     ? "  end"
+           : music()->isPlaying() ? ""
+                                  : "  paused");
   drawText({status}, -1.0f + lineHeight * 1.5f, lineHeight);
 }
 
-// ---- the frame loop ----------------------------------------------------------------
+// ---- the frame ----------------------------------------------------------------------
 
-// The engine's frame driver, but the end of the music holds the picture
-// instead of quitting, and a paused row stands still.
-void playerFrame() {
-  Kestrum* e = Kestrum::getInstance();
-  if (e->m_quit) e->close();
+// The show's frame with the player's additions: files reloaded before it,
+// the text over it.
+void playerFrame(double row) {
   reloadChangedFiles();
-  // startPlaying set the music going even when we start paused.
-  if (g_player.paused && music()->m_pTimer->isPlaying()) music()->m_pTimer->pause();
-  double row = currentRow();
-  e->m_frameCallback(row);
+  mainloop(row);
   drawOverlay(row);
   countFrame();
-  glFlush();
-  glutSwapBuffers();
-  glutPostRedisplay();
-  e->m_pBassSync->update();
 }
 
 }  // namespace
@@ -262,16 +226,16 @@ int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   Kestrum* e = Kestrum::getInstance();
   // GLUT gets no options of ours; it reads DISPLAY from the environment.
-  e->initWindowed(1, argv, mainloop, o.width, o.height, "preview");
-  glutDisplayFunc(playerFrame);
+  e->initWindowed(1, argv, playerFrame, o.width, o.height, "preview");
+  e->m_endOfMusic = END_OF_MUSIC_HOLD;
   glutKeyboardFunc(onKey);
   glutSpecialFunc(onSpecialKey);
   e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
   init();
-  tracks_watch(e->m_pBassSync->m_pSync->device);
+  tracks_watch(music()->getSyncDevice());
   g_player.countStart = std::chrono::steady_clock::now();
-  seekTo(o.startRow);
-  g_player.paused = o.paused;
+  if (o.paused) music()->pause();
+  music()->seek(o.startRow);
   e->startPlaying();
   e->close();  // only if the GLUT loop ever returned
 }

@@ -13,6 +13,7 @@
 
 #include "sync/device.h"
 #include "sync/track.h"
+#include "sync/track_file.h"
 
 namespace {
 
@@ -27,13 +28,15 @@ struct TrackWatch {
 };
 TrackWatch g_watch;
 
+// The track's file; "" when its path is too long for the library to open.
 std::string trackPath(const sync_device* d, const char* name) {
-  return std::string(d->path_prefix) + "_" + name + ".track";
+  char path[SYNC_TRACK_PATH_SIZE];
+  return sync_track_path(path, sizeof path, d->path_prefix, name) ? path : "";
 }
 
 WatchedFile look(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return WatchedFile{false, {0, 0}, ""};
+  if (path.empty() || stat(path.c_str(), &info) != 0) return WatchedFile{false, {0, 0}, ""};
   return WatchedFile{true, info.st_mtim, ""};
 }
 
@@ -47,53 +50,23 @@ bool readWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   if (!file) return false;
   uint8_t buffer[4096];
   size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes->insert(bytes->end(), buffer, buffer + n);
   bool ok = !ferror(file);
   fclose(file);
   return ok;
 }
 
-}  // namespace
-
-std::string tracks_check_file(const uint8_t* data, size_t size, sync_track* fresh) {
-  sync_memory_file file = {data, size, 0};
-  const sync_io_cb io = {nullptr, sync_memory_read, nullptr};
-  sync_read_keys(fresh, &io, &file);
-  // The reader takes the keys that are there; the count says what should be.
-  uint64_t announced = 0;
-  if (size >= sizeof announced) memcpy(&announced, data, sizeof announced);
-  int32_t count = (int32_t)(uint32_t)announced;
-  long long expected = 8 + 9LL * count;
-  if (size < sizeof announced || count < 0 || count != fresh->key_count ||
-      (long long)size != expected) {
-    char text[160];
-    snprintf(text, sizeof text, "announces %d keys (%lld bytes) but holds %zu bytes",
-             (int)count, expected, size);
-    return text;
-  }
-  for (int i = 1; i < fresh->key_count; ++i)
-    if (fresh->keys[i].row <= fresh->keys[i - 1].row) {
-      char text[160];
-      snprintf(text, sizeof text, "key %d (row %d) does not come after row %d", i,
-               (int)fresh->keys[i].row, (int)fresh->keys[i - 1].row);
-      return text;
-    }
-  return "";
-}
-
-namespace {
-
 // Applies the file's new state to `t`; returns the fault, or "".
-std::string reload(sync_track* t, const WatchedFile& now,
-                   const std::string& path) {
+std::string reload(sync_track* t, const WatchedFile& now, const std::string& path) {
   if (!now.exists) return "is gone; the previous keys stay";
   std::vector<uint8_t> bytes;
   if (!readWhole(path, &bytes)) return "cannot be read; the previous keys stay";
   sync_track fresh = {nullptr, nullptr, 0};
-  std::string fault = tracks_check_file(bytes.data(), bytes.size(), &fresh);
-  if (!fault.empty()) {
+  char fault[SYNC_FAULT_SIZE];
+  if (!sync_check_track_file(bytes.data(), bytes.size(), &fresh, fault, sizeof fault)) {
     free(fresh.keys);
-    return fault + "; the previous keys stay";
+    return std::string(fault) + "; the previous keys stay";
   }
   free(t->keys);
   t->keys = fresh.keys;

@@ -6,28 +6,19 @@
 //     ... every few frames:
 //     std::string errors = tracks_reload_changed(device);  // "" when all fine
 //
-// A changed file that is cut short, has bytes after its last key, or whose
-// rows do not rise strictly from key to key is not taken: the track keeps
-// its previous keys and the file's fault is reported until the file changes
-// again. A file that disappears keeps its track's keys too (reported).
+// A changed file that is not well formed (sync_check_track_file) is not
+// taken: the track keeps its previous keys and the file's fault is reported
+// until the file changes again. A file that disappears keeps its track's keys too (reported).
 // A track first seen later (read for the first time after tracks_watch) is
 // watched from then on. One device per program.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 struct sync_device;
-struct sync_track;
 
 // Remembers the current state of every track's file.
 void tracks_watch(sync_device* device);
 // Reloads what changed since; returns the faults of the files not taken,
 // one line each.
 std::string tracks_reload_changed(sync_device* device);
-
-// The check applied to a changed file: reads size bytes of track file into
-// `fresh` (which must have no keys; the caller frees fresh->keys) and
-// returns the fault, or "" when the keys may be taken.
-std::string tracks_check_file(const uint8_t* data, size_t size, sync_track* fresh);

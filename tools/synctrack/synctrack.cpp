@@ -8,9 +8,8 @@
  * See usage_text below for the text format.
  */
 #include <cerrno>
-#include <cstdarg>
-#include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sync/data.h"
-#include "sync/device.h"
 #include "sync/track.h"
+#include "sync/track_file.h"
 
 static const char usage_text[] =
     "usage:\n"
@@ -50,290 +48,133 @@ static const char usage_text[] =
     "was and exits with status 1.\n"
     "dump writes the same text format: compiling what dump prints gives the same\n"
     "bytes back for any well-formed track file. A file that is not (it ends early,\n"
-    "holds extra bytes, or its count has high bits set) is dumped as the show reads\n"
-    "it, with a comment saying so.\n"
+    "holds extra bytes, its count has high bits set or its rows do not rise) is\n"
+    "dumped as the show reads it, with a comment saying what is wrong.\n"
     "eval reads FILE as the show does and prints each value with %.17g. ROW may be\n"
     "negative or fractional.\n";
 
-static const char *const interpolation_names[] = {"hold", "linear", "smoothstep", "easein"};
+[[noreturn]] static void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-[[noreturn]] static void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-static void fail(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::fputs("synctrack: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
-    va_end(args);
-    std::exit(1);
+static void fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::fputs("synctrack: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+  std::exit(1);
 }
 
-/* ---- parsing the text format ---- */
+/* ---- text to track file ---- */
 
-static bool parse_row(const char *text, int32_t *row)
-{
-    char *end;
-    errno = 0;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end || errno || value < INT32_MIN || value > INT32_MAX)
-        return false;
-    *row = (int32_t)value;
-    return true;
+static std::vector<char> read_whole(const char* path) {
+  FILE* in = std::fopen(path, "r");
+  if (!in) fail("cannot read %s: %s", path, std::strerror(errno));
+  std::vector<char> text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    text.insert(text.end(), buffer, buffer + n);
+  if (std::ferror(in)) fail("cannot read %s: %s", path, std::strerror(errno));
+  std::fclose(in);
+  return text;
 }
 
-static bool parse_value(const char *text, float *value)
-{
-    if (std::strncmp(text, "nan:", 4) == 0) {
-        char *end;
-        errno = 0;
-        unsigned long bits = std::strtoul(text + 4, &end, 16);
-        if (end == text + 4 || *end || errno || bits > UINT32_MAX)
-            return false;
-        uint32_t bits32 = (uint32_t)bits;
-        std::memcpy(value, &bits32, sizeof(*value));
-        return std::isnan(*value);
-    }
-    char *end;
-    errno = 0;
-    *value = std::strtof(text, &end);
-    if (end == text || *end)
-        return false;
-    return !(errno == ERANGE && std::isinf(*value)); /* overflow, not a written inf */
-}
-
-static bool parse_interpolation(const char *text, int8_t *code)
-{
-    for (int i = 0; i < 4; ++i)
-        if (std::strcmp(text, interpolation_names[i]) == 0) {
-            *code = (int8_t)i;
-            return true;
-        }
-    int32_t number;
-    if (!parse_row(text, &number) || number < INT8_MIN || number > INT8_MAX)
-        return false;
-    *code = (int8_t)number;
-    return true;
-}
-
-struct text_key {
-    int32_t row;
-    float value;
-    int8_t interpolation;
-};
-
-/* Splits a line into blank-separated fields, dropping any '#' comment. */
-static std::vector<std::string> split_fields(const std::string &line)
-{
-    std::vector<std::string> fields;
-    std::string text = line.substr(0, line.find('#'));
-    size_t at = 0;
-    while ((at = text.find_first_not_of(" \t\r\v\f", at)) != std::string::npos) {
-        size_t end = text.find_first_of(" \t\r\v\f", at);
-        fields.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return fields;
-}
-
-static std::vector<text_key> read_text_keys(const char *path)
-{
-    FILE *in = std::fopen(path, "r");
-    if (!in)
-        fail("cannot read %s: %s", path, std::strerror(errno));
-
-    std::vector<text_key> keys;
-    std::string line;
-    int line_number = 0;
-    for (int c = 0; c != EOF;) {
-        line.clear();
-        while ((c = std::fgetc(in)) != EOF && c != '\n')
-            line.push_back((char)c);
-        ++line_number;
-        if (c == EOF && line.empty())
-            break;
-
-        std::vector<std::string> f = split_fields(line);
-        if (f.empty())
-            continue;
-        if (f.size() != 3)
-            fail("%s:%d: expected ROW VALUE INTERPOLATION, found %zu field%s", path,
-                 line_number, f.size(), f.size() == 1 ? "" : "s");
-
-        text_key key;
-        if (!parse_row(f[0].c_str(), &key.row))
-            fail("%s:%d: row '%s' is not a 32-bit integer", path, line_number, f[0].c_str());
-        if (!parse_value(f[1].c_str(), &key.value))
-            fail("%s:%d: value '%s' is not a number", path, line_number, f[1].c_str());
-        if (!parse_interpolation(f[2].c_str(), &key.interpolation))
-            fail("%s:%d: unknown interpolation '%s' (hold, linear, smoothstep, easein, "
-                 "or a number from -128 to 127)", path, line_number, f[2].c_str());
-        if (!keys.empty() && key.row <= keys.back().row)
-            fail("%s:%d: row %d does not come after row %d", path, line_number, key.row,
-                 keys.back().row);
-        keys.push_back(key);
-    }
-    if (std::ferror(in))
-        fail("cannot read %s: %s", path, std::strerror(errno));
-    std::fclose(in);
-    return keys;
-}
-
-/* ---- writing track files ---- */
-
-static void put_le32(std::vector<unsigned char> &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back((unsigned char)(v >> (8 * i)));
-}
-
-static std::vector<unsigned char> encode_track(const std::vector<text_key> &keys)
-{
-    std::vector<unsigned char> out;
-    put_le32(out, (uint32_t)keys.size());
-    put_le32(out, 0);
-    for (const text_key &key : keys) {
-        uint32_t value_bits;
-        std::memcpy(&value_bits, &key.value, sizeof(value_bits));
-        put_le32(out, (uint32_t)key.row);
-        put_le32(out, value_bits);
-        out.push_back((unsigned char)key.interpolation);
-    }
-    return out;
+static std::vector<unsigned char> compile(const char* path) {
+  std::vector<char> text = read_whole(path);
+  struct sync_track t = {nullptr, nullptr, 0};
+  char fault[SYNC_FAULT_SIZE];
+  if (!sync_parse_keys(text.data(), text.size(), &t, fault, sizeof fault))
+    fail("%s:%s", path, fault);
+  std::vector<unsigned char> bytes(sync_track_file_size(t.key_count));
+  sync_encode_keys(t.keys, t.key_count, bytes.data());
+  std::free(t.keys);
+  return bytes;
 }
 
 /* Writes the whole file under a temporary name beside it, then renames it, so
  * that `path` holds either its old content or all of the new. */
-static void write_file_atomically(const char *path, const std::vector<unsigned char> &bytes)
-{
-    std::string temp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0)
-        fail("cannot write %s: %s", path, std::strerror(errno));
+static void write_file_atomically(const char* path, const std::vector<unsigned char>& bytes) {
+  std::string temp = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(&temp[0]);
+  if (fd < 0) fail("cannot write %s: %s", path, std::strerror(errno));
 
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
-    }
-    int saved = errno;
-    bool ok = done == bytes.size() && fsync(fd) == 0;
-    if (!ok && saved)
-        errno = saved;
-    ok = close(fd) == 0 && ok;
-    /* mkstemp makes the file 0600; a track file is ordinary content. */
-    ok = ok && chmod(temp.c_str(), 0644) == 0 && rename(temp.c_str(), path) == 0;
-    if (!ok) {
-        saved = errno;
-        unlink(temp.c_str());
-        fail("cannot write %s: %s", path, std::strerror(saved));
-    }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  int saved = errno;
+  bool ok = done == bytes.size() && fsync(fd) == 0;
+  if (!ok && saved) errno = saved;
+  ok = close(fd) == 0 && ok;
+  /* mkstemp makes the file 0600; a track file is ordinary content. */
+  ok = ok && chmod(temp.c_str(), 0644) == 0 && rename(temp.c_str(), path) == 0;
+  if (!ok) {
+    saved = errno;
+    unlink(temp.c_str());
+    fail("cannot write %s: %s", path, std::strerror(saved));
+  }
 }
 
 /* ---- reading track files, as the show does ---- */
 
+/* The keys of a track file as the show reads them, and whether the file is
+ * well formed (fault says why not). */
 struct track_file {
-    struct sync_data data;
-    const struct sync_track *track;
-    long size;          /* bytes in the file */
-    uint64_t announced; /* the count field as stored */
+  struct sync_track track;
+  bool well_formed;
+  char fault[SYNC_FAULT_SIZE];
 };
 
-static track_file read_track_file(const char *path)
-{
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
-        fail("cannot read %s: %s", path, std::strerror(errno));
-
-    track_file tf;
-    tf.data = {nullptr, 0};
-    int index = sync_create_track(&tf.data, path);
-    tf.track = tf.data.tracks[index];
-    sync_read_keys(tf.data.tracks[index], &sync_default_io, f);
-
-    tf.announced = 0;
-    std::rewind(f);
-    if (std::fread(&tf.announced, sizeof(tf.announced), 1, f) != 1)
-        tf.announced = 0;
-    std::fseek(f, 0, SEEK_END);
-    tf.size = std::ftell(f);
-    std::fclose(f);
-    return tf;
+static track_file read_track_file(const char* path) {
+  std::vector<char> bytes = read_whole(path);
+  track_file tf;
+  tf.track = {nullptr, nullptr, 0};
+  tf.well_formed = sync_check_track_file((const unsigned char*)bytes.data(), bytes.size(),
+                                         &tf.track, tf.fault, sizeof tf.fault);
+  return tf;
 }
 
-static void print_value(float value)
-{
-    if (std::isnan(value)) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof(bits));
-        std::printf("nan:0x%08x", bits);
-    } else {
-        std::printf("%.9g", value);
-    }
+static int dump(const char* path) {
+  track_file tf = read_track_file(path);
+  if (!tf.well_formed)
+    std::printf("# %s %s; read as the show reads it: %d whole keys\n", path, tf.fault,
+                tf.track.key_count);
+  sync_print_keys(stdout, tf.track.keys, tf.track.key_count);
+  std::free(tf.track.keys);
+  return 0;
 }
 
-static int dump(const char *path)
-{
-    track_file tf = read_track_file(path);
-    const struct sync_track *t = tf.track;
+static int eval(const char* path, int count, char** rows) {
+  std::vector<double> at;
+  for (int i = 0; i < count; ++i) {
+    char* end;
+    double row = std::strtod(rows[i], &end);
+    if (end == rows[i] || *end || std::isnan(row)) fail("row '%s' is not a number", rows[i]);
+    at.push_back(row);
+  }
+  track_file tf = read_track_file(path);
+  for (double row : at) std::printf("%.17g\n", sync_get_val(&tf.track, row));
+  std::free(tf.track.keys);
+  return 0;
+}
 
-    long expected = 8 + 9L * t->key_count;
-    if (tf.size != expected || tf.announced != (uint64_t)t->key_count)
-        std::printf("# %s holds %ld bytes and announces %llu keys; read as the show reads it:"
-                    " %d whole keys\n",
-                    path, tf.size, (unsigned long long)tf.announced, t->key_count);
-
-    for (int i = 0; i < t->key_count; ++i) {
-        const struct sync_key &k = t->keys[i];
-        std::printf("%d ", k.row);
-        print_value(k.value);
-        if (k.interpolation >= 0 && k.interpolation < 4)
-            std::printf(" %s\n", interpolation_names[k.interpolation]);
-        else
-            std::printf(" %d\n", (int)k.interpolation);
-    }
-    sync_data_deinit(&tf.data);
+int main(int argc, char** argv) {
+  std::string command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h") {
+    std::fputs(usage_text, stdout);
     return 0;
-}
-
-static int eval(const char *path, int count, char **rows)
-{
-    std::vector<double> at;
-    for (int i = 0; i < count; ++i) {
-        char *end;
-        double row = std::strtod(rows[i], &end);
-        if (end == rows[i] || *end || std::isnan(row))
-            fail("row '%s' is not a number", rows[i]);
-        at.push_back(row);
-    }
-    track_file tf = read_track_file(path);
-    for (double row : at)
-        std::printf("%.17g\n", sync_get_val(tf.track, row));
-    sync_data_deinit(&tf.data);
+  }
+  if (command == "compile" && argc == 4) {
+    write_file_atomically(argv[3], compile(argv[2]));
     return 0;
-}
+  }
+  if (command == "dump" && argc == 3) return dump(argv[2]);
+  if (command == "eval" && argc >= 4) return eval(argv[2], argc - 3, argv + 3);
 
-int main(int argc, char **argv)
-{
-    std::string command = argc > 1 ? argv[1] : "";
-    if (command == "--help" || command == "-h") {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (command == "compile" && argc == 4) {
-        write_file_atomically(argv[3], encode_track(read_text_keys(argv[2])));
-        return 0;
-    }
-    if (command == "dump" && argc == 3)
-        return dump(argv[2]);
-    if (command == "eval" && argc >= 4)
-        return eval(argv[2], argc - 3, argv + 3);
-
-    std::fputs(usage_text, stderr);
-    return 1;
+  std::fputs(usage_text, stderr);
+  return 1;
 }

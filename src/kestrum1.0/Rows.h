@@ -1,0 +1,28 @@
+// Rows.h - the music position in rows: ROWS_PER_BEAT rows a beat, and the one
+// rule that turns a time into the row the show draws at that time.
+//
+//     double perSecond = rowsPerSecond(175.0f);      // 23.333... at 175 BPM
+//     double row = rowAtSeconds(1.0, perSecond);     // 70/3 as a float
+//     float seconds = secondsAtRow(row, perSecond);  // where a seek lands
+//
+// rowAtSeconds rounds the time to float and the row to float again: rows are
+// exactly the float values the tracks were authored against. The music
+// driver, the preview and the capture all go through it, so a captured frame
+// shows the row the running show would show at that time.
+#pragma once
+
+namespace KestrumSpace {
+
+constexpr int ROWS_PER_BEAT = 8;
+
+// Rows a second at `bpm` beats a minute (the division first, in double).
+inline double rowsPerSecond(float bpm) { return (double)bpm / 60.0 * ROWS_PER_BEAT; }
+
+inline double rowAtSeconds(double seconds, double rowsPerSecond) {
+  return (double)(float)((double)(float)seconds * rowsPerSecond);
+}
+
+// The time of `row`, rounded to float as the music is moved there.
+inline float secondsAtRow(double row, double rowsPerSecond) { return (float)(row / rowsPerSecond); }
+
+}  // namespace KestrumSpace
