@@ -85,7 +85,8 @@ Options parseOptions(int argc, char** argv) {
       args.size(&o.width, &o.height, 2, 16384);
     } else if (a == "--fps") {
       double fps = args.number("frame rate");
-      if (fps < 1 || fps > 1000 || fps != std::floor(fps)) fail("the frame rate must be a whole number from 1 to 1000");
+      if (fps < 1 || fps > 1000 || fps != std::floor(fps))
+        fail("the frame rate must be a whole number from 1 to 1000");
       o.fps = (int)fps;
     } else if (a == "--from") {
       o.from = args.number("start time");
@@ -174,8 +175,8 @@ void writeVideo(const Options& o) {
   if (end <= first) fail("nothing to capture: the music is " + minutes(musicSeconds) + " long");
   long total = end - first, done = 0;
 
-  VideoSettings settings = {o.output, o.width, o.height, o.fps, sound,
-                            (double)first / o.fps, (double)total / o.fps};
+  VideoSettings settings = {
+      o.output, o.width, o.height, o.fps, sound, (double)first / o.fps, (double)total / o.fps};
   VideoOut* video = video_open(settings, &error);
   if (!video) fail(error);
   Progress progress(total, o.fps);
