@@ -1,19 +1,27 @@
-// bench_capture.cpp - speed of the capture tool at 1920x1080 against the
-// show's own frame cost, in the same run, with the content of data/.
+// bench_capture.cpp - speed of the capture tool against real time and
+// against the show's own frame cost, in the same run, with the content of
+// data/.
 //
 //     build/bin/bench_capture [FRAMES]
 //
-// Three measurements over the same FRAMES frames (default 120, two seconds
-// of the show at 60 frames per second, starting 10 s in), after one warm-up
-// frame of each row kind:
-//   show frame     mainloop(row) into the 1920x1080 Fbo, then glFinish
-//   draw + read    the capture's frame: the same, read back top row first
-//   capture        draw + read + streamed to ffmpeg (H.264 + AAC into a
-//                  temporary MP4), timed until ffmpeg has finished the file
-// Prints milliseconds per frame, frames per second, the real-time factor
-// (frames per second / 60) and each one's cost against the show frame.
-// Needs no display.
+// Each case runs in a process of its own (the capture opens once per
+// process) over the same FRAMES frames (default 60) from 10 s into the
+// show, after one warm-up frame:
+//   1280x720 at 30 and 1920x1080 at 60 frames per second, antialiased (the
+//   capture's default) and not, with the default x264 preset; and
+//   1920x1080/60 antialiased with each x264 preset worth considering.
+// Two figures per case:
+//   show frame   mainloop(row) into the capture's target, then glFinish
+//   capture      draw, read back and stream to ffmpeg (H.264 + AAC into a
+//                temporary MP4), timed until ffmpeg has finished the file
+// and the real-time factor (frames per second / the case's rate), the cost
+// against the show frame, the file's size, and the CPU time per frame of the
+// capture's own threads (drawing, read-back, hand-over) and of ffmpeg
+// (conversion and encoding), which the machine's other load hardly moves. The load average at the
+// start says how busy the machine was. Needs no display.
 #include <GL/gl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,76 +40,114 @@
 using KestrumSpace::Kestrum;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 1920, kHeight = 1080, kFps = 60;
-constexpr long kFirstFrame = 10 * kFps;
+struct Case {
+  int width, height, fps;
+  bool antialias;
+  const char* preset;
+};
+
+const Case kCases[] = {
+    {1280, 720, 30, true, VIDEO_PRESET},  {1280, 720, 30, false, VIDEO_PRESET},
+    {1920, 1080, 60, true, VIDEO_PRESET}, {1920, 1080, 60, false, VIDEO_PRESET},
+    {1920, 1080, 60, true, "ultrafast"},  {1920, 1080, 60, true, "superfast"},
+    {1920, 1080, 60, true, "veryfast"},
+};
+constexpr double kStartSeconds = 10.0;
+
+// CPU seconds used so far by this process (all its threads) or by its
+// finished children (ffmpeg); unlike the wall clock, hardly touched by the
+// machine's other load.
+static double cpuSeconds(int who) {
+  rusage use;
+  getrusage(who, &use);
+  return use.ru_utime.tv_sec + use.ru_stime.tv_sec +
+         (use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
 
 static double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-static void report(const char* what, double seconds, int frames, double showSeconds) {
-  double ms = seconds * 1000.0 / frames;
-  double fps = frames / seconds;
-  printf("%-14s %8.2f ms/frame  %7.2f frames/s  %5.3fx real time  %5.2fx the show frame\n",
-         what, ms, fps, fps / kFps, seconds / showSeconds);
-}
-
-int main(int argc, char** argv) {
-  int frames = argc > 1 ? atoi(argv[1]) : 120;
-  if (frames < 1) {
-    fprintf(stderr, "usage: bench_capture [FRAMES]\n");
-    return 2;
-  }
+// One case, in this process; prints its line.
+static int runCase(const Case& c, int frames) {
   const char* why = "";
-  if (!capture_open(kWidth, kHeight, &why)) {
+  if (!capture_open(c.width, c.height, c.antialias, &why)) {
     fprintf(stderr, "bench_capture: no OpenGL context: %s\n", why);
     return 1;
   }
-  std::vector<uint8_t> bgrx((size_t)kWidth * kHeight * CAPTURE_PIXEL_BYTES);
-  std::vector<double> rows;
-  for (long n = kFirstFrame; n < kFirstFrame + frames; ++n)
-    rows.push_back(capture_row_of_frame(n, kFps));
-  capture_draw(rows[0], bgrx.data());  // warm-up: first use of every resource
+  long first = (long)(kStartSeconds * c.fps);
+  auto rowOf = [&](long i) { return capture_row_of_frame(first + i, c.fps); };
+  std::vector<uint8_t> bgrx((size_t)c.width * c.height * CAPTURE_PIXEL_BYTES);
+  capture_draw(rowOf(0), bgrx.data());  // warm-up: first use of every resource
 
   auto start = Clock::now();
-  for (double row : rows) {
-    Kestrum::getInstance()->frame(row);
+  for (long i = 0; i < frames; ++i) {
+    Kestrum::getInstance()->frame(rowOf(i));
     glFinish();
   }
   double show = secondsSince(start);
 
-  start = Clock::now();
-  for (double row : rows) capture_draw(row, bgrx.data());
-  double drawRead = secondsSince(start);
-
   std::string video = std::filesystem::temp_directory_path() /
                       ("bench_capture." + std::to_string(getpid()) + ".mp4");
   std::string sound = KestrumSpace::dataDirectory() + SHOW_SOUND_TRACK;
-  VideoSettings settings = {video, kWidth, kHeight, kFps, sound,
-                            (double)kFirstFrame / kFps, (double)frames / kFps};
+  VideoSettings settings = {
+      video, c.width, c.height, c.fps, sound, kStartSeconds, (double)frames / c.fps};
+  settings.preset = c.preset;
   std::string error;
+  double ownCpu = cpuSeconds(RUSAGE_SELF);
   start = Clock::now();
   VideoOut* out = video_open(settings, &error);
   if (!out) {
     fprintf(stderr, "bench_capture: %s\n", error.c_str());
     return 1;
   }
-  for (double row : rows) {
-    capture_draw(row, bgrx.data());
-    video_write(out, bgrx.data());
-  }
+  capture_stream(frames, rowOf, [&](const uint8_t* pixels) { return video_write(out, pixels); });
   bool written = video_close(out, &error);
   double capture = secondsSince(start);
-  std::filesystem::remove(video);
+  ownCpu = cpuSeconds(RUSAGE_SELF) - ownCpu;
+  double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN);
   if (!written) {
     fprintf(stderr, "bench_capture: %s\n", error.c_str());
     return 1;
   }
+  double megabytes = std::filesystem::file_size(video) / 1e6;
+  std::filesystem::remove(video);
 
-  printf("capture at %dx%d, %d frames from %ld s into the show, %ld cores\n", kWidth, kHeight,
-         frames, kFirstFrame / kFps, sysconf(_SC_NPROCESSORS_ONLN));
-  report("show frame", show, frames, show);
-  report("draw + read", drawRead, frames, show);
-  report("capture", capture, frames, show);
+  double fps = frames / capture;
+  printf(
+      "%4dx%-4d %2d/s  %-6s %-9s  show frame %7.2f ms  capture %7.2f ms/frame  "
+      "%5.3fx real time  %5.2fx the show frame  %6.2f MB  CPU ms/frame: capture %6.1f, "
+      "ffmpeg %6.1f\n",
+      c.width, c.height, c.fps, c.antialias ? "AA" : "no AA", c.preset, show * 1000.0 / frames,
+      capture * 1000.0 / frames, fps / c.fps, capture / show, megabytes, ownCpu * 1000.0 / frames,
+      ffmpegCpu * 1000.0 / frames);
   return 0;
+}
+
+int main(int argc, char** argv) {
+  int frames = argc > 1 ? atoi(argv[1]) : 60;
+  if (frames < 1) {
+    fprintf(stderr, "usage: bench_capture [FRAMES]\n");
+    return 2;
+  }
+  if (argc > 2) return runCase(kCases[atoi(argv[2])], frames);
+
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  printf("capture, %d frames from %g s into the show, %ld cores, load %.1f at the start\n", frames,
+         kStartSeconds, sysconf(_SC_NPROCESSORS_ONLN), load[0]);
+  fflush(stdout);
+  int failed = 0;
+  for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+    pid_t child = fork();
+    if (child == 0) {
+      std::string framesText = std::to_string(frames), index = std::to_string(i);
+      execl("/proc/self/exe", argv[0], framesText.c_str(), index.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = 1;
+  }
+  return failed;
 }

@@ -27,7 +27,8 @@
 #include "editor.h"
 #include "editor_state.h"
 #include "kestrum1.0/BassSync.h"
-#include "bench_frames.h"
+#include "bench_figures.h"
+#include "own_screen.h"
 #include "kestrum1.0/Kestrum.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
@@ -37,7 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 300;
 constexpr int kWidth = 7200, kHeight = 1240;
-constexpr const char* kScreenVariable = "BENCH_EDITOR_FRAME_SCREEN";
 
 static double g_row = 1024.0;
 static double benchRow() { return g_row; }
@@ -73,7 +73,7 @@ static void timeFrames(std::vector<double>* bare, std::vector<double>* with,
 }
 
 int main(int argc, char** argv) {
-  if (!getenv(kScreenVariable)) benchRestartOnScreen(kScreenVariable, "1280x720", argc, argv);
+  benchOnOwnScreen("bench_editor_frame", "1280x720", argc, argv);
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
   e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
   timeFrames(&bare, &with, &calls);
   std::vector<double> added;
   for (size_t i = 0; i < bare.size(); ++i) added.push_back(with[i] - bare[i]);
-  FrameFigures b = summariseFrames(bare), w = summariseFrames(with), c = summariseFrames(calls),
-               a = summariseFrames(added);
+  BenchFigures b = benchSummarise(bare), w = benchSummarise(with), c = benchSummarise(calls),
+               a = benchSummarise(added);
   const EditorLayout& l = g_editor.layout;
   printf("track editor at %dx%d: %d of %zu tracks in columns, %d rows, %d frames\n", kWidth,
          kHeight, l.columnCount, g_editor.names.size(),

@@ -2,13 +2,19 @@
 // frame that only clears and swaps, in the same run, on a 1920x1080 headless
 // screen of its own, with the content of data/.
 //
-//     build/bin/bench_show_frame [SHOW_ROWS]
+//     build/bin/bench_show_frame [SHOW_ROWS [FRAMES]]
 //
 // Each measured frame is mainloop(row) (or the bare clear), glFinish and a
 // buffer swap, with the swap interval 0 so that no retrace wait is counted.
-// The 600 frames cycle through 30 fixed rows spread evenly over the first
-// SHOW_ROWS rows (default 3840, the sound track's 480 beats), after one
-// warm-up pass over the same rows (shader compilation happens there).
+// The FRAMES frames (default 300) cycle through 30 fixed rows spread evenly
+// over the first SHOW_ROWS rows (default 3840, the sound track's 480 beats),
+// after one warm-up pass over the same rows (shader compilation happens
+// there). The two kinds of frame alternate in rounds of 30, so that a
+// change of the machine's load falls on both alike.
+//
+// The breakdown draws the same frames layer by layer in mainloop's order,
+// with a glFinish after each layer, so that each layer's rasterising is
+// timed on its own (the finishes themselves add a little to the total).
 // The program starts scripts/headless-x around itself.
 #include <GL/gl.h>
 #include <GL/glut.h>
@@ -20,8 +26,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bench_frames.h"
 #include "kestrum1.0/Kestrum.h"
+#include "bench_figures.h"
+#include "own_screen.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
 
@@ -29,8 +36,6 @@ using KestrumSpace::Kestrum;
 
 constexpr int kFrames = 600;
 constexpr int kRows = 30;
-constexpr const char* kScreenVariable = "BENCH_SHOW_FRAME_SCREEN";
-
 static void clearOnly(double) { Kestrum::getInstance()->clear(0.0f, 0.0f, 0.0f); }
 
 // Milliseconds of each frame, frame function + glFinish + swap.
@@ -48,9 +53,51 @@ static std::vector<double> timeFrames(void (*frame)(double), const std::vector<d
   return ms;
 }
 
+// mainloop's layers, each ending in a glFinish; its calls in its order.
+struct Layer {
+  const char* name;
+  void (*draw)(double row);
+};
+
+static float g_lineWidth;  // the couple's, from the cake layer of this frame
+
+static const Layer kLayers[] = {
+    {"clear", [](double) { Kestrum::getInstance()->clear(0.0f, 0.0f, 0.0f); }},
+    {"spiral", spiralfx},
+    {"cake", [](double row) { g_lineWidth = coupleLineWidth(spinthecake(row)); }},
+    {"couple",
+     [](double row) {
+       dudex(row, 0, g_lineWidth);
+       dudex(row, 1, g_lineWidth);
+     }},
+    {"title/end", drawScreens},
+    {"strobe", drawStrobe},
+    {"fade-out", drawFadeout},
+    {"swap", [](double) { glutSwapBuffers(); }},
+};
+constexpr int kLayerCount = sizeof kLayers / sizeof kLayers[0];
+
+// Mean milliseconds of each layer over `count` frames.
+static std::vector<double> timeLayers(const std::vector<double>& rows, int count) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ms(kLayerCount, 0.0);
+  for (int i = 0; i < count; ++i) {
+    for (int l = 0; l < kLayerCount; ++l) {
+      auto start = Clock::now();
+      kLayers[l].draw(rows[i % rows.size()]);
+      glFinish();
+      ms[l] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+  }
+  for (double& m : ms) m /= count;
+  return ms;
+}
+
 int main(int argc, char** argv) {
-  if (!getenv(kScreenVariable)) benchRestartOnScreen(kScreenVariable, "1920x1080", argc, argv);
+  benchOnOwnScreen("bench_show_frame", "1920x1080", argc, argv);
   double showRows = argc > 1 ? atof(argv[1]) : 3840.0;
+  int frames = argc > 2 ? atoi(argv[2]) : 300;
+  if (frames < kRows) frames = kRows;
 
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
@@ -64,15 +111,33 @@ int main(int argc, char** argv) {
   timeFrames(mainloop, rows, kRows);  // warm-up
   timeFrames(clearOnly, rows, kRows);
 
-  FrameFigures show = summariseFrames(timeFrames(mainloop, rows, kFrames));
-  FrameFigures bare = summariseFrames(timeFrames(clearOnly, rows, kFrames));
-  printf("show frame at %dx%d, %d frames over rows 0..%g:\n", e->m_width, e->m_height, kFrames,
-         showRows);
+  std::vector<double> showMs, bareMs;
+  for (int done = 0; done < frames; done += kRows) {
+    std::vector<double> s = timeFrames(mainloop, rows, kRows);
+    std::vector<double> b = timeFrames(clearOnly, rows, kRows);
+    showMs.insert(showMs.end(), s.begin(), s.end());
+    bareMs.insert(bareMs.end(), b.begin(), b.end());
+  }
+  std::vector<double> layers = timeLayers(rows, frames / 2);
+  BenchFigures show = benchSummarise(showMs);
+  BenchFigures bare = benchSummarise(bareMs);
+
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  printf("show frame at %dx%d, %zu frames each over rows 0..%g, load %.1f, %ld cores:\n",
+         e->m_width, e->m_height, showMs.size(), showRows, load[0], sysconf(_SC_NPROCESSORS_ONLN));
   printf("  mainloop + glFinish + swap: mean %.2f ms, median %.2f ms, worst %.2f ms\n", show.mean,
          show.median, show.worst);
   printf("  clear + glFinish + swap:    mean %.2f ms, median %.2f ms, worst %.2f ms\n", bare.mean,
          bare.median, bare.worst);
   printf("  ratio (mean): %.2f\n", show.mean / bare.mean);
+  double total = 0;
+  for (double m : layers) total += m;
+  printf("  by layer, each up to its glFinish (mean over %d frames, total %.2f ms):\n", frames / 2,
+         total);
+  for (int l = 0; l < kLayerCount; ++l)
+    printf("    %-10s %7.2f ms  %5.1f%%  %5.2fx the bare frame\n", kLayers[l].name, layers[l],
+           100.0 * layers[l] / total, layers[l] / bare.mean);
   fflush(stdout);
   e->close();
 }

@@ -6,7 +6,12 @@
 #include <GL/gl.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -49,12 +54,73 @@ void* decodeRealloc(void* block, size_t size) {
 
 namespace KestrumSpace {
 
-TextureImage textureImageDecode(const char* bytes, int size) {
+namespace {
+
+struct Prefetched {
+  std::string bytes;  // the file as read
+  TextureImage image;
+  bool taken;
+};
+
+// The images decoded ahead, in the order asked for; each ready when its
+// future is.
+struct PrefetchRecord {
+  std::vector<std::shared_future<std::shared_ptr<Prefetched>>> images;
+};
+PrefetchRecord g_prefetch;
+
+TextureImage decode(const char* bytes, int size) {
   TextureImage image = {nullptr, 0, 0, 0};
   // 0 asks for the image's own number of channels.
   image.pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes), size, &image.width,
                                        &image.height, &image.components, 0);
   return image;
+}
+
+std::shared_ptr<Prefetched> readAndDecode(const std::string& path) {
+  auto done = std::make_shared<Prefetched>();
+  done->taken = false;
+  done->image = {nullptr, 0, 0, 0};
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return done;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) done->bytes.append(buffer, n);
+  fclose(file);
+  done->image = decode(done->bytes.data(), (int)done->bytes.size());
+  return done;
+}
+
+// The prefetched image of exactly these bytes, waiting for it if need be.
+bool takePrefetched(const char* bytes, int size, TextureImage* image) {
+  for (auto& entry : g_prefetch.images) {
+    const std::shared_ptr<Prefetched>& p = entry.get();
+    if (p->taken || !p->image.pixels || p->bytes.size() != (size_t)size ||
+        memcmp(p->bytes.data(), bytes, (size_t)size) != 0)
+      continue;
+    p->taken = true;
+    *image = p->image;
+    p->bytes.clear();
+    p->bytes.shrink_to_fit();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void textureImagePrefetch(const std::vector<std::string>& paths) {
+  std::vector<std::promise<std::shared_ptr<Prefetched>>> promises(paths.size());
+  for (auto& promise : promises) g_prefetch.images.push_back(promise.get_future().share());
+  std::thread([paths, promises = std::move(promises)]() mutable {
+    for (size_t i = 0; i < paths.size(); ++i) promises[i].set_value(readAndDecode(paths[i]));
+  }).detach();
+}
+
+TextureImage textureImageDecode(const char* bytes, int size) {
+  TextureImage image = {nullptr, 0, 0, 0};
+  if (takePrefetched(bytes, size, &image)) return image;
+  return decode(bytes, size);
 }
 
 void textureImageFree(TextureImage* image) {

@@ -12,7 +12,17 @@
 //
 // Formats: PNG, BMP and TGA. Pixels keep the image's own channel count,
 // rows top row first.
+//
+// Decoding ahead: textureImagePrefetch reads and decodes files on a thread
+// of its own, in the order given, while the caller does other work (opens
+// its window). textureImageDecode then hands out a prefetched image whose
+// file held exactly the bytes it is given, instead of decoding them again;
+// any other bytes (another file, or one changed meanwhile) decode as usual,
+// so the result never depends on the prefetch.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace KestrumSpace {
 
@@ -20,7 +30,7 @@ struct TextureImage {
   unsigned char* pixels;  // null when the bytes could not be decoded
   int width;
   int height;
-  int components;         // channels per pixel, 1 to 4
+  int components;  // channels per pixel, 1 to 4
 };
 
 struct TexturePixelFormat {
@@ -29,6 +39,8 @@ struct TexturePixelFormat {
 };
 
 TextureImage textureImageDecode(const char* bytes, int size);
+// Paths as fopen takes them; files that cannot be read are skipped.
+void textureImagePrefetch(const std::vector<std::string>& paths);
 // Releases the pixels the way the decoder requires; safe on a failed decode.
 void textureImageFree(TextureImage* image);
 // 1 channel is grey, 3 RGB, 4 RGBA; any other count has no format (false).

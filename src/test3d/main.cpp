@@ -127,6 +127,7 @@ void frameWithFps(double row) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
+  prefetchImages();
   Kestrum* e = Kestrum::getInstance();
   void (*frame)(double) = o.fps ? frameWithFps : mainloop;
   if (o.windowed)

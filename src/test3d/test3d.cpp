@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <cmath>
 #include <glm/vec2.hpp>
+#include <string>
+#include <vector>
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Camera.h"
@@ -13,6 +15,8 @@
 #include "kestrum1.0/Model.h"
 #include "kestrum1.0/Shader.h"
 #include "kestrum1.0/Texture.h"
+#include "kestrum1.0/TextureImage.h"
+#include "platform/resource_dir.h"
 #include "test3d/dude_skeleton.h"
 
 using namespace KestrumSpace;
@@ -33,17 +37,25 @@ static void readTrackOnce(const char* name) {
 
 // Every track the frame reads, in a fixed order; the camera reads its own.
 static void readEveryTrackOnce() {
-  for (int i = 0; i < DUDE_TRACK_COUNT; ++i)
-    readTrackOnce(dudeTrackName(DUDE_GROOM, i));
+  for (int i = 0; i < DUDE_TRACK_COUNT; ++i) readTrackOnce(dudeTrackName(DUDE_GROOM, i));
   readTrackOnce("3dscale");
   for (const char* name : SPIRAL_TRACKS) readTrackOnce(name);
   readTrackOnce("strobo");
-  for (int i = 0; i < DUDE_TRACK_COUNT; ++i)
-    readTrackOnce(dudeTrackName(DUDE_BRIDE, i));
+  for (int i = 0; i < DUDE_TRACK_COUNT; ++i) readTrackOnce(dudeTrackName(DUDE_BRIDE, i));
   readTrackOnce("leiska:num");
   readTrackOnce("leiska:ypos");
   readTrackOnce("fadeout");
   readTrackOnce("dance");
+}
+
+void prefetchImages() {
+  char dir[1024];
+  if (!resdir_get(dir, sizeof dir)) return;  // init() will say what is wrong
+  std::vector<std::string> paths;
+  for (const char* name :
+       {"cakeenvi.png", "ruvo.png", "dorve.png", "vornay.png", "endscreen.png", "fadeout.png"})
+    paths.push_back(std::string(dir) + "/../data/" + name);
+  textureImagePrefetch(paths);
 }
 
 void init() {
@@ -69,33 +81,44 @@ static Texture* fullScreenPicture(float num) {
   return nullptr;
 }
 
+// Thinner lines as the camera moves away from the couple.
+float coupleLineWidth(float distance) {
+  return (float)Kestrum::getInstance()->m_width * 0.125f / distance;
+}
+
+void drawScreens(double row) {
+  BassSync* music = Kestrum::getInstance()->m_pBassSync;
+  float num = music->getValue("leiska:num", row);
+  float ypos = music->getValue("leiska:ypos", row);
+  if (Texture* picture = fullScreenPicture(num))
+    picture->overlay(BLEND_ALPHA, 1.0f, glm::vec2(0.0f, ypos), glm::vec2(1.0f, 1.0f));
+}
+
+void drawStrobe(double row) {
+  Kestrum* e = Kestrum::getInstance();
+  float strobe = e->m_pBassSync->getValue("strobo", row);
+  glColor3f(strobe, strobe, strobe);
+  glDisable(GL_TEXTURE_2D);
+  e->quad2D(BLEND_ADD);
+}
+
+void drawFadeout(double row) {
+  float fade = Kestrum::getInstance()->m_pBassSync->getValue("fadeout", row);
+  if (fade > 0.0f)
+    fadeout->overlay(BLEND_MULTIPLY, 1.0f, glm::vec2(0.0f, 0.0f), glm::vec2(fade, fade));
+}
+
 void mainloop(double row) {
   Kestrum* e = Kestrum::getInstance();
-  BassSync* music = e->m_pBassSync;
-
   e->clear(0.0f, 0.0f, 0.0f);
   spiralfx(row);
   e->checkGLErrors("spiralfx");
   float distance = spinthecake(row);
   e->checkGLErrors("spinthecake");
-  // Thinner lines as the camera moves away from the couple.
-  float lineWidth = (float)e->m_width * 0.125f / distance;
+  float lineWidth = coupleLineWidth(distance);
   dudex(row, DUDE_GROOM, lineWidth);
   dudex(row, DUDE_BRIDE, lineWidth);
-
-  float num = music->getValue("leiska:num", row);
-  float ypos = music->getValue("leiska:ypos", row);
-  if (Texture* picture = fullScreenPicture(num))
-    picture->overlay(BLEND_ALPHA, 1.0f, glm::vec2(0.0f, ypos),
-                     glm::vec2(1.0f, 1.0f));
-
-  float strobe = music->getValue("strobo", row);
-  glColor3f(strobe, strobe, strobe);
-  glDisable(GL_TEXTURE_2D);
-  e->quad2D(BLEND_ADD);
-
-  float fade = music->getValue("fadeout", row);
-  if (fade > 0.0f)
-    fadeout->overlay(BLEND_MULTIPLY, 1.0f, glm::vec2(0.0f, 0.0f),
-                     glm::vec2(fade, fade));
+  drawScreens(row);
+  drawStrobe(row);
+  drawFadeout(row);
 }

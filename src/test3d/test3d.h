@@ -36,6 +36,10 @@ extern KestrumSpace::Shader* envi;        // cake shader
 extern KestrumSpace::Shader* spiral;      // background shader
 extern KestrumSpace::Model* cake;
 
+// Starts reading and decoding init()'s six images on a thread of their own,
+// so that they decode on another core while the engine opens its window and
+// the music; init() then finds them ready. Optional; call before init.
+void prefetchImages();
 // Loads the nine resources and reads every track once at row 0, so that no
 // file is read after the music starts. Needs the engine's window and music
 // driver.
@@ -48,8 +52,16 @@ void spiralfx(double row);
 // Draws the cake, leaves the camera and the scene scale on the modelview
 // matrix for the couple, and returns the eye's distance to the couple.
 float spinthecake(double row);
+// The couple's line width in pixels for the distance spinthecake returns.
+float coupleLineWidth(float distance);
 // who: 0 the groom, 1 the bride; lineWidth in pixels.
 void dudex(double row, int who, float lineWidth);
+// The timeline's own layers, drawn after the couple in this order: the
+// title or end screen ("leiska:num", "leiska:ypos"), the additive strobe
+// (drawn every frame, also at 0) and the multiplicative fade-out.
+void drawScreens(double row);
+void drawStrobe(double row);
+void drawFadeout(double row);
 
 // Track names the effects read, for init()'s read-ahead.
 constexpr int SPIRAL_TRACK_COUNT = 8;

@@ -169,3 +169,32 @@ TEST(TextureImageDecode, TheLargestTextureFitsTheDecodersBound) {
   EXPECT_STREQ(stbi_failure_reason(), "not enough pixels");
   textureImageFree(&image);
 }
+
+// Prefetched images come out as a plain decode of the same bytes would,
+// whatever the order they are asked for in, as often as asked, and a file
+// that is missing or changed meanwhile decodes as usual.
+TEST(TextureImageDecode, PrefetchedImagesMatchTheBytesGiven) {
+  auto png = [](uint8_t red) {
+    std::string out;
+    const uint8_t pixels[4 * 3] = {red, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    stbi_write_png_to_func([](void* o, void* d, int n) { ((std::string*)o)->append((char*)d, n); },
+                           &out, 2, 2, 3, pixels, 6);
+    return out;
+  };
+  std::string a = png(10), b = png(20), changed = png(30);
+  std::string dir = testing::TempDir();
+  for (auto [name, bytes] : {std::pair{"a.png", &a}, {"b.png", &b}, {"c.png", &b}}) {
+    FILE* f = fopen((dir + name).c_str(), "wb");
+    fwrite(bytes->data(), 1, bytes->size(), f);
+    fclose(f);
+  }
+  textureImagePrefetch({dir + "a.png", dir + "missing.png", dir + "c.png", dir + "b.png"});
+  for (std::string* bytes : {&b, &a, &a, &b, &changed, &b}) {
+    TextureImage image = textureImageDecode(bytes->data(), (int)bytes->size());
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.components, 3);
+    EXPECT_EQ(image.pixels[0], bytes == &a ? 10 : bytes == &b ? 20 : 30);
+    textureImageFree(&image);
+  }
+}

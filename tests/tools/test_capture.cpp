@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +152,34 @@ TEST_F(Capture, StillsShowTheirRowsAndRepeatExactly) {
     return s.str();
   };
   EXPECT_EQ(bytes(dir + "/row-69.5.png"), bytes(again + "/row-69.5.png"));
+}
+
+// Edges of the 3-D scene (the couple's lines) are antialiased by default:
+// they blend into the background in steps that one sample a pixel lacks.
+TEST_F(Capture, AntialiasesByDefaultAndTheOptionTurnsItOff) {
+  // The couple in the middle of the picture, seen from the front.
+  for (auto [track, value] : {std::pair{"3dscale", 1.0f},
+                              {"Camera:dist", 12.0f},
+                              {"Camera:offset.y", 10.0f},
+                              {"Camera:tgt.y", 10.0f},
+                              {"Camera:fov", 60.0f}})
+    tree.setTrack(track, value);
+  auto colours = [&](const std::vector<std::string>& options, const std::string& dir) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--size", "320x180", "--still", "0", dir});
+    EXPECT_EQ(0, capture(args).status);
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load((dir + "/row-0.png").c_str(), &w, &h, &n, 3);
+    EXPECT_TRUE(pixels);
+    std::set<int> seen;
+    for (int i = 0; pixels && i < w * h; ++i)
+      seen.insert(pixels[3 * i] << 16 | pixels[3 * i + 1] << 8 | pixels[3 * i + 2]);
+    stbi_image_free(pixels);
+    return seen.size();
+  };
+  size_t smooth = colours({}, tree.root() + "/smooth");
+  size_t hard = colours({"--no-antialias"}, tree.root() + "/hard");
+  EXPECT_GE(smooth, 2 * hard);
 }
 
 // The fixture's spiral paints u_col1 (here red) over the left half.

@@ -2,23 +2,25 @@
 // into a render target of a fixed size, and read back as pixels.
 //
 //     const char* why;
-//     if (!capture_open(1920, 1080, &why)) ...no GL context, why says why...
+//     if (!capture_open(1920, 1080, true, &why)) ...no GL context, why says why...
 //     std::vector<uint8_t> bgrx(1920 * 1080 * CAPTURE_PIXEL_BYTES);
-//     for (long n = 0; n < frames; ++n)
-//       capture_draw(capture_row_of_frame(n, 60), bgrx.data());
+//     capture_draw(row, bgrx.data());                  // one still
+//     capture_stream(frames, rowOfFrame, writeFrame);  // a video's frames
 //
 // capture_open needs no window and no X display: it makes an off-screen GL
 // context, starts the engine on it (the working directory becomes the
 // program's resources directory, as for the show), opens the music driver
-// without playing, runs the show's set-up and binds an Fbo of the size. It
+// without playing, runs the show's set-up and makes a render target of the
+// size: 4 samples a pixel when antialiased, resolved before reading. It
 // is fatal (Kestrum::Error) where the show's start-up would be. Drawing
 // depends on the row alone, so the same row always gives the same pixels.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Opens everything once per process; false (with *why) if no GL context.
-bool capture_open(int width, int height, const char** why);
+bool capture_open(int width, int height, bool antialias, const char** why);
 
 // Row of frame n at `fps` frames per second: the row the music driver gives
 // at n / fps seconds at the show's tempo (rowAtSeconds, kestrum1.0/Rows.h).
@@ -31,3 +33,11 @@ constexpr int CAPTURE_PIXEL_BYTES = 4;
 // Draws the show at `row` and reads the picture into `bgrx`: width x height
 // pixels of CAPTURE_PIXEL_BYTES, top row first.
 void capture_draw(double row, uint8_t* bgrx);
+
+// Draws frames 0 to count - 1 at rowOf(i) and hands each picture (as
+// capture_draw fills it) to `take`, in order, on a thread of its own: frame
+// i is taken while frame i + 1 is drawn and read back. Stops after the
+// first frame that `take` refuses (returns false); returns the number of
+// frames taken.
+long capture_stream(long count, const std::function<double(long)>& rowOf,
+                    const std::function<bool(const uint8_t* bgrx)>& take);

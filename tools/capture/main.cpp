@@ -47,7 +47,8 @@ const char kUsage[] =
     "  --output FILE     the video file (default show.mp4); an earlier file of\n"
     "                    that name stays until the new one is complete\n"
     "  --still ROWS DIR  instead of a video, write DIR/row-ROW.png for each of\n"
-    "                    the comma-separated rows (fractions allowed)\n" TOOL_USAGE_CONVENTION
+    "                    the comma-separated rows (fractions allowed)\n"
+    "  --no-antialias    draw with one sample a pixel (default: 4, smooth edges)\n" TOOL_USAGE_CONVENTION
     "\n"
     "Progress (frames done, speed, time left) goes to standard error; the path\n"
     "of the finished file to standard output. The folder of the video (or of\n"
@@ -62,6 +63,7 @@ struct Options {
   std::string output = "show.mp4";
   std::vector<double> stillRows;
   std::string stillDir;
+  bool antialias = true;
 };
 
 // Limits that keep every frame number and row well inside their types.
@@ -101,6 +103,8 @@ Options parseOptions(int argc, char** argv) {
     } else if (args.is("--still")) {
       o.stillRows = parseRows(args);
       o.stillDir = args.value();
+    } else if (args.is("--no-antialias")) {
+      o.antialias = false;
     } else {
       args.unknown();
     }
@@ -216,7 +220,8 @@ void writePng(const std::string& path, int width, int height, const std::vector<
   if (!output_write_file(path, png.data(), png.size(), &error)) fail(error);
 }
 
-void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
+void writeStills(const Options& o) {
+  std::vector<uint8_t> bgrx((size_t)o.width * o.height * CAPTURE_PIXEL_BYTES);
   std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
   for (double row : o.stillRows) {
     char name[64];
@@ -233,7 +238,7 @@ void writeStills(const Options& o, std::vector<uint8_t>& bgrx) {
   }
 }
 
-void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
+void writeVideo(const Options& o) {
   std::string sound = KestrumSpace::dataDirectory() + SHOW_SOUND_TRACK;
   std::string error;
   double musicSeconds = video_probe_seconds(sound, &error);
@@ -247,18 +252,19 @@ void writeVideo(const Options& o, std::vector<uint8_t>& bgrx) {
     toolUsageError("capture", "nothing to capture from " + minutes(o.from) +
                                   (o.length >= 0 ? " for " + minutes(o.length) : "") +
                                   ": the music is " + minutes(musicSeconds) + " long");
-  long total = end - first;
+  long total = end - first, done = 0;
 
   VideoSettings settings = {
       o.output, o.width, o.height, o.fps, sound, (double)first / o.fps, (double)total / o.fps};
   VideoOut* video = video_open(settings, &error);
   if (!video) fail(error);
   Progress progress(total, o.fps);
-  for (long n = first; n < end; ++n) {
-    capture_draw(capture_row_of_frame(n, o.fps), bgrx.data());
-    if (!video_write(video, bgrx.data())) break;
-    progress.frameDone(n - first + 1);
-  }
+  auto rowOf = [&](long i) { return capture_row_of_frame(first + i, o.fps); };
+  capture_stream(total, rowOf, [&](const uint8_t* bgrx) {
+    if (!video_write(video, bgrx)) return false;
+    progress.frameDone(++done);
+    return true;
+  });
   if (!video_close(video, &error)) fail(error);
   printf("%s\n", o.output.c_str());
 }
@@ -274,12 +280,12 @@ int main(int argc, char** argv) {
     makeStillFolder(o.stillDir);
   }
   const char* why = "";
-  if (!capture_open(o.width, o.height, &why)) fail(std::string("no OpenGL context: ") + why);
+  if (!capture_open(o.width, o.height, o.antialias, &why))
+    fail(std::string("no OpenGL context: ") + why);
   checkSizeFitsGl(o);
-  std::vector<uint8_t> bgrx((size_t)o.width * o.height * CAPTURE_PIXEL_BYTES);
   if (!o.stillRows.empty())
-    writeStills(o, bgrx);
+    writeStills(o);
   else
-    writeVideo(o, bgrx);
+    writeVideo(o);
   return 0;
 }

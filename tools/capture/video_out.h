@@ -23,12 +23,17 @@
 #include <cstdint>
 #include <string>
 
+constexpr const char* VIDEO_PRESET = "ultrafast";
+
 struct VideoSettings {
   std::string path;
   int width, height;
   int fps;
   std::string soundPath;
   double soundStart, soundLength;  // seconds
+  // x264's speed preset: VIDEO_PRESET, the fastest of the presets measured
+  // by bench_capture, keeps the capture near real time on two cores.
+  std::string preset = VIDEO_PRESET;
 };
 
 struct VideoOut;
