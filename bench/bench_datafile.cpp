@@ -29,16 +29,16 @@ double bestNsPerCall(int callsPerRound, Call call) {
   for (int round = 0; round < 7; ++round) {
     Clock::time_point start = Clock::now();
     for (int i = 0; i < callsPerRound; ++i) call();
-    double ns = std::chrono::duration<double, std::nano>(Clock::now() - start)
-                    .count() / callsPerRound;
+    double ns =
+        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / callsPerRound;
     if (ns < best) best = ns;
   }
   return best;
 }
 
 void report(const char* what, double ours, const char* peerName, double peer) {
-  std::printf("%s: %.0f ns/call, %s: %.0f ns/call, ratio %.2f (goal <= 1.5)\n",
-              what, ours, peerName, peer, ours / peer);
+  std::printf("%s: %.0f ns/call, %s: %.0f ns/call, ratio %.2f (goal <= 1.5)\n", what, ours,
+              peerName, peer, ours / peer);
 }
 
 }  // namespace

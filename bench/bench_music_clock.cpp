@@ -143,8 +143,9 @@ void report(const char* output, const Playback& p, double peerCpu) {
 int main() {
   std::string root = soundfile_temp_dir();
   std::string track = root + "/data/track.mp3";
-  if (root.empty() || mkdir((root + "/data").c_str(), 0755) || mkdir((root + "/bin").c_str(), 0755) ||
-      !soundfile_make_tone(track, kSeconds) || chdir((root + "/bin").c_str())) {
+  if (root.empty() || mkdir((root + "/data").c_str(), 0755) ||
+      mkdir((root + "/bin").c_str(), 0755) || !soundfile_make_tone(track, kSeconds) ||
+      chdir((root + "/bin").c_str())) {
     std::printf("bench_music_clock: cannot make the sound track (sox, lame)\n");
     return 1;
   }

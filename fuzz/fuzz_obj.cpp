@@ -97,7 +97,8 @@ void checkMesh(const MeshGeometry& m) {
     if (m.m_firstCopyTriangles)
       check(m.m_firstCopyTriangles[k] >= 0 && m.m_firstCopyTriangles[k] < m.m_vertexCount);
   }
-  for (int k = 0; k < 2 * m.m_linkCount; k++) check(m.m_links[k] >= 0 && m.m_links[k] < m.m_vertexCount);
+  for (int k = 0; k < 2 * m.m_linkCount; k++)
+    check(m.m_links[k] >= 0 && m.m_links[k] < m.m_vertexCount);
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (size_t)width * height * components > MAX_PIXEL_BYTES)
     return 0;
 
-  TextureImage image =
-      textureImageDecode(reinterpret_cast<const char*>(data), (int)size);
+  TextureImage image = textureImageDecode(reinterpret_cast<const char*>(data), (int)size);
   if (image.pixels) {
     if (image.width < 0 || image.height < 0) abort();
     if (image.components < 1 || image.components > 4) abort();

@@ -14,16 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-[[noreturn]] inline void always_assert_fail(const char *condition, const char *function,
-                                            const char *file, int line)
-{
-    std::fprintf(stderr, "Assertion failed: (%s), function %s, file %s, line %d.\n",
-                 condition, function, file, line);
-    std::fflush(stderr);
-    std::abort();
+[[noreturn]] inline void always_assert_fail(const char* condition, const char* function,
+                                            const char* file, int line) {
+  std::fprintf(stderr, "Assertion failed: (%s), function %s, file %s, line %d.\n", condition,
+               function, file, line);
+  std::fflush(stderr);
+  std::abort();
 }
 
 #define ALWAYS_ASSERT(condition) \
-    ((condition) ? (void)0 : always_assert_fail(#condition, __func__, __FILE__, __LINE__))
+  ((condition) ? (void)0 : always_assert_fail(#condition, __func__, __FILE__, __LINE__))
 
 #endif

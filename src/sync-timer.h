@@ -34,8 +34,6 @@ inline void xset_row(void* timer, int row) {
   static_cast<Timer*>(timer)->setRow(static_cast<float>(row));
 }
 
-inline int xis_playing(void* timer) {
-  return static_cast<Timer*>(timer)->isPlaying() ? 1 : 0;
-}
+inline int xis_playing(void* timer) { return static_cast<Timer*>(timer)->isPlaying() ? 1 : 0; }
 
 }  // namespace Sync

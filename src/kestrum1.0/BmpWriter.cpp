@@ -20,8 +20,7 @@ static void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
 }
 
 // File header and info header of an uncompressed bottom-up 24-bit image.
-static void fillHeaders(uint8_t* header, int width, int height,
-                        uint32_t pixelBytes) {
+static void fillHeaders(uint8_t* header, int width, int height, uint32_t pixelBytes) {
   header[0] = 'B';
   header[1] = 'M';
   putLittleEndian(header + 2, BMP_HEADERS_SIZE + pixelBytes, 4);

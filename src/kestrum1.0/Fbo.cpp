@@ -32,8 +32,8 @@ static const char* framebufferStatusName(GLenum status) {
   }
 }
 
-Fbo::Fbo(int width, int height, unsigned internalFormat, unsigned format,
-         unsigned type, TextureSampling sampling)
+Fbo::Fbo(int width, int height, unsigned internalFormat, unsigned format, unsigned type,
+         TextureSampling sampling)
     : m_fbo(0),
       m_colorTexture(0),
       m_depthBuffer(0),
@@ -45,8 +45,7 @@ Fbo::Fbo(int width, int height, unsigned internalFormat, unsigned format,
 
   glGenTextures(1, &m_colorTexture);
   glBindTexture(GL_TEXTURE_2D, m_colorTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format,
-               type, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
   switch (sampling) {
     case SAMPLING_NEAREST:
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -71,14 +70,11 @@ Fbo::Fbo(int width, int height, unsigned internalFormat, unsigned format,
   Kestrum::checkGLErrors("\tDepth attachment\n");
 
   glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                         m_colorTexture, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                            GL_RENDERBUFFER, m_depthBuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
   GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE)
-    Kestrum::Error("Framebuffer not complete\n\t%s\n",
-                   framebufferStatusName(status));
+    Kestrum::Error("Framebuffer not complete\n\t%s\n", framebufferStatusName(status));
   Kestrum::checkGLErrors("\tFramebuffer\n");
   Kestrum::Log("\tdone\n");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -104,8 +100,7 @@ void Fbo::unBind() {
   }
 }
 
-void Fbo::overlay(BlendMode mode, float alpha, glm::vec2 halfSize,
-                  glm::vec2 center) {
+void Fbo::overlay(BlendMode mode, float alpha, glm::vec2 halfSize, glm::vec2 center) {
   textureOverlay(m_colorTexture, true, mode, alpha, center, halfSize);
 }
 

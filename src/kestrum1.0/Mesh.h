@@ -37,14 +37,14 @@ class MeshGeometry {
 
   int m_vertexCount;
   int m_triangleCount;
-  float* m_positions;           // 3 per vertex
-  float* m_normals;             // 3 per vertex, given or computed
-  float* m_texCoords;           // 2 per vertex, or null
-  int* m_triangles;             // 3 per triangle
-  int* m_firstCopyTriangles;    // 3 per triangle, or null when there are no links
-  int* m_links;                 // 2 per link (receiver, giver), or null
+  float* m_positions;         // 3 per vertex
+  float* m_normals;           // 3 per vertex, given or computed
+  float* m_texCoords;         // 2 per vertex, or null
+  int* m_triangles;           // 3 per triangle
+  int* m_firstCopyTriangles;  // 3 per triangle, or null when there are no links
+  int* m_links;               // 2 per link (receiver, giver), or null
   int m_linkCount;
-  bool m_computedNormals;       // true when calculateNormals filled m_normals
+  bool m_computedNormals;  // true when calculateNormals filled m_normals
 };
 
 class Mesh : public MeshGeometry {
@@ -60,7 +60,7 @@ class Mesh : public MeshGeometry {
 
   unsigned m_positionBuffer;
   unsigned m_normalBuffer;
-  unsigned m_texCoordBuffer;    // 0 when there are no texture coordinates
+  unsigned m_texCoordBuffer;  // 0 when there are no texture coordinates
   unsigned m_triangleBuffer;
 };
 

@@ -20,8 +20,8 @@ unsigned makeBuffer(GLenum target, const void* data, size_t bytes) {
 }  // namespace
 
 Mesh::Mesh(const glm::vec3* positions, const glm::vec2* texCoords, const glm::vec3* normals,
-           const int* triangles, int vertexCount, int triangleCount,
-           const int* firstCopyTriangles, const int* links, int linkCount)
+           const int* triangles, int vertexCount, int triangleCount, const int* firstCopyTriangles,
+           const int* links, int linkCount)
     : MeshGeometry(positions, texCoords, normals, triangles, vertexCount, triangleCount,
                    firstCopyTriangles, links, linkCount),
       m_positionBuffer(0),

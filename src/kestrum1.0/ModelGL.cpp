@@ -24,8 +24,8 @@ Model::~Model() {
 void Model::loadModel(std::string name) {
   m_pDatafile = new Datafile(name);
   MeshListBuilder builder(&m_meshes);
-  m_groupCount = KestrumSpace::loadModel(reinterpret_cast<const unsigned char*>(m_pDatafile->m_data),
-                                         m_pDatafile->m_size, builder);
+  m_groupCount = KestrumSpace::loadModel(
+      reinterpret_cast<const unsigned char*>(m_pDatafile->m_data), m_pDatafile->m_size, builder);
 }
 
 void Model::render() {

@@ -15,27 +15,35 @@ struct GlOffscreen {
 };
 
 static EGLDisplay surfacelessDisplay() {
-  auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress(
-      "eglGetPlatformDisplayEXT");
+  auto getPlatformDisplay =
+      (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
   if (!getPlatformDisplay) return EGL_NO_DISPLAY;
-  return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                            nullptr);
+  return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
 
-static bool chooseConfig(EGLDisplay display, EGLint surfaceType,
-                         EGLConfig* config) {
-  const EGLint attributes[] = {
-      EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-      EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-      EGL_DEPTH_SIZE, 24, EGL_NONE};
+static bool chooseConfig(EGLDisplay display, EGLint surfaceType, EGLConfig* config) {
+  const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                               surfaceType,
+                               EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_BIT,
+                               EGL_RED_SIZE,
+                               8,
+                               EGL_GREEN_SIZE,
+                               8,
+                               EGL_BLUE_SIZE,
+                               8,
+                               EGL_ALPHA_SIZE,
+                               8,
+                               EGL_DEPTH_SIZE,
+                               24,
+                               EGL_NONE};
   EGLint count = 0;
   return eglChooseConfig(display, attributes, config, 1, &count) && count > 0;
 }
 
 static EGLContext compatibilityContext(EGLDisplay display, EGLConfig config) {
   const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                               EGL_NONE};
+                               EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
   return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
 }
 
@@ -49,10 +57,8 @@ static void attachFramebuffer(GlOffscreen* gl, int width, int height) {
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   glGenFramebuffers(1, &gl->fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, gl->fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                            GL_RENDERBUFFER, gl->colour);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                            GL_RENDERBUFFER, gl->depth);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gl->depth);
   glViewport(0, 0, width, height);
 }
 
@@ -63,12 +69,10 @@ static GlOffscreen* fail(GlOffscreen* gl, const char* step, const char** why) {
 }
 
 GlOffscreen* gloff_create(int width, int height, const char** why) {
-  GlOffscreen* gl = new GlOffscreen{EGL_NO_DISPLAY, EGL_NO_CONTEXT,
-                                    EGL_NO_SURFACE, 0, 0, 0};
+  GlOffscreen* gl = new GlOffscreen{EGL_NO_DISPLAY, EGL_NO_CONTEXT, EGL_NO_SURFACE, 0, 0, 0};
   gl->display = surfacelessDisplay();
   if (gl->display == EGL_NO_DISPLAY) return fail(gl, "no surfaceless EGL", why);
-  if (!eglInitialize(gl->display, nullptr, nullptr))
-    return fail(gl, "eglInitialize", why);
+  if (!eglInitialize(gl->display, nullptr, nullptr)) return fail(gl, "eglInitialize", why);
   if (!eglBindAPI(EGL_OPENGL_API)) return fail(gl, "eglBindAPI(OpenGL)", why);
 
   EGLConfig config;
@@ -76,8 +80,7 @@ GlOffscreen* gloff_create(int width, int height, const char** why) {
   if (!pbuffer && !chooseConfig(gl->display, 0, &config))
     return fail(gl, "no RGBA8 + depth24 configuration", why);
   gl->context = compatibilityContext(gl->display, config);
-  if (gl->context == EGL_NO_CONTEXT)
-    return fail(gl, "no compatibility-profile context", why);
+  if (gl->context == EGL_NO_CONTEXT) return fail(gl, "no compatibility-profile context", why);
   if (pbuffer) {
     const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     gl->surface = eglCreatePbufferSurface(gl->display, config, size);

@@ -14,9 +14,7 @@ static bool hasExtension(const char* list, const char* name) {
   return false;
 }
 
-static void* glxProc(const char* name) {
-  return (void*)glXGetProcAddressARB((const GLubyte*)name);
-}
+static void* glxProc(const char* name) { return (void*)glXGetProcAddressARB((const GLubyte*)name); }
 
 bool swapint_set(int interval) {
   Display* display = glXGetCurrentDisplay();

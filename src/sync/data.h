@@ -18,19 +18,19 @@
 #include "sync/track.h"
 
 struct sync_data {
-    struct sync_track **tracks; /* null while the list is empty */
-    uint64_t track_count;       /* the array has exactly this many slots */
+  struct sync_track** tracks; /* null while the list is empty */
+  uint64_t track_count;       /* the array has exactly this many slots */
 };
 
 /* Index of the first track called `name`, or a negative index. */
-int sync_find_track(const struct sync_data *d, const char *name);
+int sync_find_track(const struct sync_data* d, const char* name);
 
 /* Appends an empty track called `name` (which must not be in the list yet) and
  * returns its index. Running out of memory here ends the program with a
  * message on standard output and status 1. */
-int sync_create_track(struct sync_data *d, const char *name);
+int sync_create_track(struct sync_data* d, const char* name);
 
 /* Frees every track, then the array. `d` is not to be used afterwards. */
-void sync_data_deinit(struct sync_data *d);
+void sync_data_deinit(struct sync_data* d);
 
 #endif

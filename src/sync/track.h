@@ -19,33 +19,33 @@
 #include <cstdint>
 
 enum sync_interpolation : int32_t {
-    SYNC_HOLD = 0,       /* stays at this key's value, steps at the next key */
-    SYNC_LINEAR = 1,     /* blends linearly */
-    SYNC_SMOOTHSTEP = 2, /* blends with t*t*(3-2t): eases in and out */
-    SYNC_EASE_IN = 3     /* blends with t*t: starts slowly, arrives fast */
+  SYNC_HOLD = 0,       /* stays at this key's value, steps at the next key */
+  SYNC_LINEAR = 1,     /* blends linearly */
+  SYNC_SMOOTHSTEP = 2, /* blends with t*t*(3-2t): eases in and out */
+  SYNC_EASE_IN = 3     /* blends with t*t: starts slowly, arrives fast */
 };
 
 struct sync_key {
-    int32_t row;
-    float value;
-    enum sync_interpolation interpolation;
+  int32_t row;
+  float value;
+  enum sync_interpolation interpolation;
 };
 
 struct sync_track {
-    char *name;             /* own copy */
-    struct sync_key *keys;  /* null until keys are loaded */
-    int32_t key_count;      /* never negative, never more than keys holds */
+  char* name;            /* own copy */
+  struct sync_key* keys; /* null until keys are loaded */
+  int32_t key_count;     /* never negative, never more than keys holds */
 };
 
 /* Index of the key standing on `row`, or, when there is none, -(i + 1) where
  * i is the index of the first key after `row` (key_count when none is). */
-int sync_find_key(const struct sync_track *t, int row);
+int sync_find_key(const struct sync_track* t, int row);
 
 /* Value of the segment that starts at key k and ends at key n, at `row`
  * (k->row <= row < n->row). */
-double sync_interpolate(const struct sync_key *k, const struct sync_key *n, double row);
+double sync_interpolate(const struct sync_key* k, const struct sync_key* n, double row);
 
 /* The track's value at `row`; fractional rows blend within their segment. */
-double sync_get_val(const struct sync_track *t, double row);
+double sync_get_val(const struct sync_track* t, double row);
 
 #endif

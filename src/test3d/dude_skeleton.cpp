@@ -12,13 +12,11 @@ static const glm::vec3 Y_AXIS(0.0f, 1.0f, 0.0f);
 static const glm::vec3 Z_AXIS(0.0f, 0.0f, 1.0f);
 
 // Post-multiplies, like glm::rotate: the frame turns about its own axis.
-static glm::mat4 turn(const glm::mat4& frame, float degrees,
-                      const glm::vec3& axis) {
+static glm::mat4 turn(const glm::mat4& frame, float degrees, const glm::vec3& axis) {
   return glm::rotate(frame, glm::radians(degrees), axis);
 }
 
-static glm::vec3 segmentEnd(glm::vec3 from, const glm::mat4& frame,
-                            glm::vec3 rest) {
+static glm::vec3 segmentEnd(glm::vec3 from, const glm::mat4& frame, glm::vec3 rest) {
   return from + glm::vec3(frame * glm::vec4(rest, 0.0f));
 }
 
@@ -30,8 +28,7 @@ DudeSkeleton dudeBuildSkeleton(const DudeAngles& a) {
   const glm::mat4 identity(1.0f);
 
   // The hips follow the torso's x and z turns mirrored, and ignore its y.
-  glm::mat4 t = turn(turn(turn(identity, a.pelvisX, X_AXIS), a.pelvisY, Y_AXIS),
-                     a.pelvisZ, Z_AXIS);
+  glm::mat4 t = turn(turn(turn(identity, a.pelvisX, X_AXIS), a.pelvisY, Y_AXIS), a.pelvisZ, Z_AXIS);
   glm::mat4 h = turn(turn(identity, -a.pelvisX, X_AXIS), -a.pelvisZ, Z_AXIS);
 
   // The left arm's shoulder and elbow-z angles are negated so that equal

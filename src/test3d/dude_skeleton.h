@@ -29,8 +29,7 @@ struct DudeAngles {
   float legLeft1X, legLeft1Z, legLeft2X;
 };
 constexpr int DUDE_TRACK_COUNT = 17;
-static_assert(sizeof(DudeAngles) == DUDE_TRACK_COUNT * sizeof(float),
-              "one float per track");
+static_assert(sizeof(DudeAngles) == DUDE_TRACK_COUNT * sizeof(float), "one float per track");
 
 // The ten joint points of one figure, in figure space.
 struct DudeSkeleton {

@@ -43,9 +43,7 @@ static const DudeTrack DUDE_TRACKS[DUDE_TRACK_COUNT] = {
     {{"groom:leg_left2_x", "bride:leg_left2_x"}, &DudeAngles::legLeft2X},
 };
 
-const char* dudeTrackName(int who, int index) {
-  return DUDE_TRACKS[index].name[who];
-}
+const char* dudeTrackName(int who, int index) { return DUDE_TRACKS[index].name[who]; }
 
 static DudeAngles readAngles(BassSync* music, int who, double row) {
   DudeAngles angles;

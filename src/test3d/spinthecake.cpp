@@ -20,8 +20,7 @@ using namespace KestrumSpace;
 // The eye's distance to the couple's floor spot, unaffected by the scale.
 static float distanceToCouple(const Camera& camera) {
   float dy = camera.m_eyeY - DUDE_FLOOR_HEIGHT;
-  return std::sqrt(camera.m_eyeX * camera.m_eyeX + dy * dy +
-                   camera.m_eyeZ * camera.m_eyeZ);
+  return std::sqrt(camera.m_eyeX * camera.m_eyeX + dy * dy + camera.m_eyeZ * camera.m_eyeZ);
 }
 
 float spinthecake(double row) {

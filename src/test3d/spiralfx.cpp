@@ -13,9 +13,9 @@
 
 using namespace KestrumSpace;
 
-const char* const SPIRAL_TRACKS[SPIRAL_TRACK_COUNT] = {
-    "spiral:r1", "spiral:g1",   "spiral:b1",    "spiral:r2",
-    "spiral:g2", "spiral:b2", "spiral:freq", "spiral:offset"};
+const char* const SPIRAL_TRACKS[SPIRAL_TRACK_COUNT] = {"spiral:r1",   "spiral:g1",    "spiral:b1",
+                                                       "spiral:r2",   "spiral:g2",    "spiral:b2",
+                                                       "spiral:freq", "spiral:offset"};
 
 void spiralfx(double row) {
   Kestrum* e = Kestrum::getInstance();

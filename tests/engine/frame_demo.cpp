@@ -25,9 +25,8 @@ static void logFrame(double row) {
   Kestrum* e = Kestrum::getInstance();
   GLint v[4];
   glGetIntegerv(GL_VIEWPORT, v);
-  fprintf(g_log, "frame %d row %.9g quit %d viewport %d %d %d %d window %d %d\n",
-          frame++, row, e->m_quit ? 1 : 0, v[0], v[1], v[2], v[3], e->m_width,
-          e->m_height);
+  fprintf(g_log, "frame %d row %.9g quit %d viewport %d %d %d %d window %d %d\n", frame++, row,
+          e->m_quit ? 1 : 0, v[0], v[1], v[2], v[3], e->m_width, e->m_height);
   fflush(g_log);
 }
 

@@ -38,8 +38,7 @@ class GlutWindow : public ::testing::Test {
     glutCreateWindow(name);
   }
   void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr)
-        << "needs an X display: scripts/headless-x run -- ctest";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs an X display: scripts/headless-x run -- ctest";
   }
 };
 
@@ -47,8 +46,8 @@ TEST_F(GlutWindow, SwapIntervalOneIsSetOnTheDrawable) {
   Display* display = glXGetCurrentDisplay();
   std::string extensions = glXQueryExtensionsString(display, DefaultScreen(display));
   bool offered = false;
-  for (const char* name : {"GLX_EXT_swap_control ", "GLX_MESA_swap_control ",
-                           "GLX_SGI_swap_control "})
+  for (const char* name :
+       {"GLX_EXT_swap_control ", "GLX_MESA_swap_control ", "GLX_SGI_swap_control "})
     offered |= (extensions + " ").find(name) != std::string::npos;
   EXPECT_EQ(swapint_set(1), offered);
   // Mesa's software rasteriser on a display without a GPU offers none.
@@ -75,8 +74,10 @@ TextPixels countTextPixels() {
   for (size_t i = 0; i < p.size(); i += 4) {
     bool black = p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0;
     bool white = p[i] == 255 && p[i + 1] == 255 && p[i + 2] == 255;
-    if (white) ++n.white;
-    else if (!black) ++n.other;
+    if (white)
+      ++n.white;
+    else if (!black)
+      ++n.other;
   }
   return n;
 }

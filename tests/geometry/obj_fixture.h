@@ -22,9 +22,9 @@ struct LoadedObj : KestrumSpace::ModelBuilder {
 
   void log(const char* text) override { logText += text; }
   void addMesh(const KestrumSpace::MeshSource& g) override {
-    meshes.emplace_back(new KestrumSpace::MeshGeometry(
-        g.positions, g.texCoords, g.normals, g.triangles, g.vertexCount, g.triangleCount,
-        g.firstCopyTriangles, g.links, g.linkCount));
+    meshes.emplace_back(new KestrumSpace::MeshGeometry(g.positions, g.texCoords, g.normals,
+                                                       g.triangles, g.vertexCount, g.triangleCount,
+                                                       g.firstCopyTriangles, g.links, g.linkCount));
   }
 };
 
@@ -41,5 +41,6 @@ inline std::string deathRegex(const std::string& condition, const std::string& f
     if (std::string("()[]{}*+?.^$|\\").find(c) != std::string::npos) escaped += '\\';
     escaped += c;
   }
-  return "\\(" + escaped + "\\), function " + function + ", file src/kestrum1\\.0/Model\\.cpp, line ";
+  return "\\(" + escaped + "\\), function " + function +
+         ", file src/kestrum1\\.0/Model\\.cpp, line ";
 }

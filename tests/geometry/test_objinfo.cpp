@@ -73,9 +73,9 @@ TEST(Objinfo, SummaryAndDumpOfASeam) {
 TEST(Objinfo, MissingFileAndBrokenLimit) {
   ToolRun missing = runObjinfo(::testing::TempDir() + "absent.obj");
   EXPECT_TRUE(WIFEXITED(missing.status) && WEXITSTATUS(missing.status) == 1);
-  EXPECT_EQ("objinfo: cannot open (No such file or directory): " + ::testing::TempDir() +
-                "absent.obj\n",
-            missing.output);
+  EXPECT_EQ(
+      "objinfo: cannot open (No such file or directory): " + ::testing::TempDir() + "absent.obj\n",
+      missing.output);
 
   std::string path = writeModel("broken.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n");
   ToolRun broken = runObjinfo(path);

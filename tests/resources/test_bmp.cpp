@@ -73,8 +73,7 @@ TEST_F(BmpTest, HeaderAndPixelsForEveryRowPadding) {
       size_t at = 54 + y * row + 3 * x;
       return std::vector<uint8_t>{file[at], file[at + 1], file[at + 2]};
     };
-    const std::vector<uint8_t> blue = {255, 0, 0}, green = {0, 255, 0},
-                               red = {0, 0, 255};
+    const std::vector<uint8_t> blue = {255, 0, 0}, green = {0, 255, 0}, red = {0, 0, 255};
     EXPECT_EQ(pixel(0, 0), blue) << "first pixel is the bottom left";
     EXPECT_EQ(pixel(0, height - 1), green) << width;
     EXPECT_EQ(pixel(width - 1, 0), red) << width;
@@ -91,7 +90,9 @@ TEST_F(BmpTest, OddWidthOpensInAnIndependentReader) {
   BmpWriter::writeBmp(path.c_str());
   std::string script =
       "from PIL import Image\n"
-      "im = Image.open('" + path + "').convert('RGB')\n"
+      "im = Image.open('" +
+      path +
+      "').convert('RGB')\n"
       "print(im.size[0], im.size[1], im.getpixel((0, 19)), "
       "im.getpixel((0, 0)), im.getpixel((32, 10)))\n";
   std::string command = "/usr/bin/python3 -c \"" + script + "\"";

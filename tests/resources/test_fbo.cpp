@@ -22,8 +22,7 @@ class FboTest : public ResourcesGlTest {
     return v;
   }
   static Fbo* rgbaTarget(int width, int height) {
-    return new Fbo(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
-                   SAMPLING_NEAREST);
+    return new Fbo(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, SAMPLING_NEAREST);
   }
 };
 
@@ -72,7 +71,7 @@ TEST_F(FboTest, OverlayShowsTheRenderedContentUpright) {
   glClearColor(0, 1, 0, 1);  // bottom half green
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(0, 8, 16, 8);    // top half red
+  glScissor(0, 8, 16, 8);  // top half red
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
@@ -134,8 +133,8 @@ TEST_F(FboTest, PixelTypeReachesTheColourTexture) {
 }
 
 TEST_F(FboTest, IncompleteTargetIsFatalAndNamesTheStatus) {
-  EXPECT_FATAL(new Fbo(4, 4, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT,
-                       GL_UNSIGNED_INT, SAMPLING_LINEAR),
-               "Framebuffer not complete\n\tGL_FRAMEBUFFER_INCOMPLETE_"
-               "ATTACHMENT\n");
+  EXPECT_FATAL(
+      new Fbo(4, 4, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, SAMPLING_LINEAR),
+      "Framebuffer not complete\n\tGL_FRAMEBUFFER_INCOMPLETE_"
+      "ATTACHMENT\n");
 }

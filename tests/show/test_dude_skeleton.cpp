@@ -55,20 +55,30 @@ TEST_P(DudePose, JointsLandWhereExpected) {
 }
 
 const PoseCase kPoses[] = {
-    {"rest", [](DudeAngles&) {},
-     {{kPelvis, {0, 0, 0}}, {kNeck, {0, 1.5f, 0}},
-      {kRightElbow, {1, 1.5f, 0}}, {kRightHand, {2, 1.5f, 0}},
-      {kLeftElbow, {-1, 1.5f, 0}}, {kLeftHand, {-2, 1.5f, 0}},
-      {kRightKnee, {0, -1.25f, 0}}, {kLeftKnee, {0, -1.25f, 0}},
-      {kRightFoot, {0, -2.5f, 0}}, {kLeftFoot, {0, -2.5f, 0}}}},
+    {"rest",
+     [](DudeAngles&) {},
+     {{kPelvis, {0, 0, 0}},
+      {kNeck, {0, 1.5f, 0}},
+      {kRightElbow, {1, 1.5f, 0}},
+      {kRightHand, {2, 1.5f, 0}},
+      {kLeftElbow, {-1, 1.5f, 0}},
+      {kLeftHand, {-2, 1.5f, 0}},
+      {kRightKnee, {0, -1.25f, 0}},
+      {kLeftKnee, {0, -1.25f, 0}},
+      {kRightFoot, {0, -2.5f, 0}},
+      {kLeftFoot, {0, -2.5f, 0}}}},
     {"arms up",
      [](DudeAngles& a) { a.handRight1Z = a.handLeft1Z = 90; },
-     {{kRightElbow, {0, 2.5f, 0}}, {kLeftElbow, {0, 2.5f, 0}},
-      {kRightHand, {0, 3.5f, 0}}, {kLeftHand, {0, 3.5f, 0}}}},
+     {{kRightElbow, {0, 2.5f, 0}},
+      {kLeftElbow, {0, 2.5f, 0}},
+      {kRightHand, {0, 3.5f, 0}},
+      {kLeftHand, {0, 3.5f, 0}}}},
     {"arms back",
      [](DudeAngles& a) { a.handRight1Y = a.handLeft1Y = 90; },
-     {{kRightElbow, {0, 1.5f, -1}}, {kLeftElbow, {0, 1.5f, -1}},
-      {kRightHand, {0, 1.5f, -2}}, {kLeftHand, {0, 1.5f, -2}}}},
+     {{kRightElbow, {0, 1.5f, -1}},
+      {kLeftElbow, {0, 1.5f, -1}},
+      {kRightHand, {0, 1.5f, -2}},
+      {kLeftHand, {0, 1.5f, -2}}}},
     {"forearms up",
      [](DudeAngles& a) { a.handRight2Z = a.handLeft2Z = 90; },
      {{kRightHand, {1, 2.5f, 0}}, {kLeftHand, {-1, 2.5f, 0}}}},
@@ -80,48 +90,62 @@ const PoseCase kPoses[] = {
      {{kRightHand, {1, 1.5f, 1}}, {kLeftHand, {-1, 1.5f, 1}}}},
     {"legs out to the side",
      [](DudeAngles& a) { a.legRight1Z = a.legLeft1Z = 90; },
-     {{kRightKnee, {1.25f, 0, 0}}, {kLeftKnee, {1.25f, 0, 0}},
-      {kRightFoot, {2.5f, 0, 0}}, {kLeftFoot, {2.5f, 0, 0}}}},
+     {{kRightKnee, {1.25f, 0, 0}},
+      {kLeftKnee, {1.25f, 0, 0}},
+      {kRightFoot, {2.5f, 0, 0}},
+      {kLeftFoot, {2.5f, 0, 0}}}},
     {"right leg back",
      [](DudeAngles& a) { a.legRight1X = 90; },
-     {{kRightKnee, {0, 0, -1.25f}}, {kRightFoot, {0, 0, -2.5f}},
-      {kLeftFoot, {0, -2.5f, 0}}}},
+     {{kRightKnee, {0, 0, -1.25f}}, {kRightFoot, {0, 0, -2.5f}}, {kLeftFoot, {0, -2.5f, 0}}}},
     {"right leg back, shin down",
-     [](DudeAngles& a) { a.legRight1X = 90; a.legRight2X = -90; },
+     [](DudeAngles& a) {
+       a.legRight1X = 90;
+       a.legRight2X = -90;
+     },
      {{kRightFoot, {0, -1.25f, -1.25f}}}},
     // Joint turns apply in order: first y, then about the new z.
     {"shoulder y then z",
-     [](DudeAngles& a) { a.handRight1Y = 90; a.handRight1Z = 90; },
+     [](DudeAngles& a) {
+       a.handRight1Y = 90;
+       a.handRight1Z = 90;
+     },
      {{kRightElbow, {0, 2.5f, 0}}}},
     {"pelvis x then z",
-     [](DudeAngles& a) { a.pelvisX = 90; a.pelvisZ = 90; },
-     {{kNeck, {-1.5f, 0, 0}}, {kRightKnee, {-1.25f, 0, 0}},
-      {kLeftKnee, {-1.25f, 0, 0}}}},
+     [](DudeAngles& a) {
+       a.pelvisX = 90;
+       a.pelvisZ = 90;
+     },
+     {{kNeck, {-1.5f, 0, 0}}, {kRightKnee, {-1.25f, 0, 0}}, {kLeftKnee, {-1.25f, 0, 0}}}},
     {"pelvis x: folded forward",
      [](DudeAngles& a) { a.pelvisX = 90; },
-     {{kNeck, {0, 0, 1.5f}}, {kRightKnee, {0, 0, 1.25f}},
-      {kLeftKnee, {0, 0, 1.25f}}, {kRightFoot, {0, 0, 2.5f}},
+     {{kNeck, {0, 0, 1.5f}},
+      {kRightKnee, {0, 0, 1.25f}},
+      {kLeftKnee, {0, 0, 1.25f}},
+      {kRightFoot, {0, 0, 2.5f}},
       {kLeftFoot, {0, 0, 2.5f}}}},
     {"pelvis y: torso only",
      [](DudeAngles& a) { a.pelvisY = 90; },
-     {{kNeck, {0, 1.5f, 0}}, {kRightElbow, {0, 1.5f, -1}},
-      {kLeftElbow, {0, 1.5f, 1}}, {kRightFoot, {0, -2.5f, 0}},
+     {{kNeck, {0, 1.5f, 0}},
+      {kRightElbow, {0, 1.5f, -1}},
+      {kLeftElbow, {0, 1.5f, 1}},
+      {kRightFoot, {0, -2.5f, 0}},
       {kLeftFoot, {0, -2.5f, 0}}}},
     {"pelvis z",
      [](DudeAngles& a) { a.pelvisZ = 90; },
-     {{kNeck, {-1.5f, 0, 0}}, {kRightElbow, {-1.5f, 1, 0}},
-      {kLeftElbow, {-1.5f, -1, 0}}, {kRightKnee, {-1.25f, 0, 0}},
-      {kLeftKnee, {-1.25f, 0, 0}}, {kRightFoot, {-2.5f, 0, 0}},
+     {{kNeck, {-1.5f, 0, 0}},
+      {kRightElbow, {-1.5f, 1, 0}},
+      {kLeftElbow, {-1.5f, -1, 0}},
+      {kRightKnee, {-1.25f, 0, 0}},
+      {kLeftKnee, {-1.25f, 0, 0}},
+      {kRightFoot, {-2.5f, 0, 0}},
       {kLeftFoot, {-2.5f, 0, 0}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Poses, DudePose, ::testing::ValuesIn(kPoses),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             name += std::isalnum((unsigned char)*c) ? *c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Poses, DudePose, ::testing::ValuesIn(kPoses), [](const auto& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c) name += std::isalnum((unsigned char)*c) ? *c : '_';
+  return name;
+});
 
 DudeLift liftOf(const std::function<void(DudeAngles&)>& pose) {
   DudeAngles angles = {};
@@ -137,11 +161,9 @@ TEST(DudeLift, OnlyTheFeetSetTheHeight) {
   };
   const Case cases[] = {
       {"rest", [](DudeAngles&) {}, 10.2f, 0, 0},
-      {"legs to the side", [](DudeAngles& a) { a.legRight1Z = a.legLeft1Z = 90; },
-       7.7f, 2.5f, 0},
+      {"legs to the side", [](DudeAngles& a) { a.legRight1Z = a.legLeft1Z = 90; }, 7.7f, 2.5f, 0},
       {"folded forward", [](DudeAngles& a) { a.pelvisX = 90; }, 7.7f, 0, 2.5f},
-      {"one leg out 30 degrees", [](DudeAngles& a) { a.legRight1Z = 30; },
-       10.2f, 0.625f, 0},
+      {"one leg out 30 degrees", [](DudeAngles& a) { a.legRight1Z = 30; }, 10.2f, 0.625f, 0},
       // The hands hang below the feet; h still follows the feet.
       {"arms down past the feet",
        [](DudeAngles& a) {
@@ -173,8 +195,8 @@ TEST(DudePlace, SideBySideOrFacingByTheWholePartOfDance) {
     float dance;
     bool sideBySide;
   };
-  for (Case c : {Case{0, true}, Case{0.99f, true}, Case{1, false},
-                 Case{2.5f, false}, Case{-0.01f, false}, Case{nan, false}}) {
+  for (Case c : {Case{0, true}, Case{0.99f, true}, Case{1, false}, Case{2.5f, false},
+                 Case{-0.01f, false}, Case{nan, false}}) {
     DudePlacement groom = dudePlace(DUDE_GROOM, c.dance, {10.2f, 0, 0});
     float expectedZ = c.sideBySide ? 0.0f : -1.5f;
     EXPECT_EQ(expectedZ, groom.translation.z) << "dance " << c.dance;

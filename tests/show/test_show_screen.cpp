@@ -21,8 +21,8 @@ constexpr int kScreenWidth = 1920, kScreenHeight = 1200;
 // 16:9 in 1920x1200: GL's viewport (0, 59, 1920, 1080), 61 rows of bar on top.
 const Viewport kViewport{0, 61, 1920, 1080};
 
-const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0},
-    kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0};
+const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0},
+    kBlue{0, 0, 255}, kYellow{255, 255, 0};
 
 // What one pixel, or every pixel of a rectangle, should show.
 struct Expect {
@@ -58,8 +58,7 @@ std::string firstWrongPixel(const Screenshot& shot, const Expect& e) {
   return "";
 }
 
-std::vector<std::string> mismatches(const Screenshot& shot,
-                                    const std::vector<Expect>& expects) {
+std::vector<std::string> mismatches(const Screenshot& shot, const std::vector<Expect>& expects) {
   std::vector<std::string> wrong;
   for (const Expect& e : expects) {
     std::string message = firstWrongPixel(shot, e);
@@ -73,8 +72,10 @@ std::vector<std::string> mismatches(const Screenshot& shot,
 const ViewCamera kFrontCamera{{0, 10.7f, 12}, {0, 10.7f, 0}, 60};
 
 std::map<std::string, float> frontCameraTracks() {
-  return {{"Camera:dist", 12},     {"Camera:offset.y", 10.7f},
-          {"Camera:tgt.y", 10.7f}, {"Camera:fov", 60},
+  return {{"Camera:dist", 12},
+          {"Camera:offset.y", 10.7f},
+          {"Camera:tgt.y", 10.7f},
+          {"Camera:fov", 60},
           {"3dscale", 1}};
 }
 
@@ -97,9 +98,7 @@ void setBackground(std::map<std::string, float>& tracks, Rgb left, Rgb right) {
 
 class ShowScreen : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_screen = new HeadlessScreen(kScreenWidth, kScreenHeight);
-  }
+  static void SetUpTestSuite() { s_screen = new HeadlessScreen(kScreenWidth, kScreenHeight); }
   static void TearDownTestSuite() {
     delete s_screen;
     s_screen = nullptr;
@@ -108,14 +107,12 @@ class ShowScreen : public ::testing::Test {
   // Runs the show with the tracks until a screenshot meets every
   // expectation, and reports what was wrong on the last one if none did.
   // Every run must end with status 0, by Esc or at the end of the music.
-  void expectPicture(const std::map<std::string, float>& tracks,
-                     const std::vector<Expect>& expects,
+  void expectPicture(const std::map<std::string, float>& tracks, const std::vector<Expect>& expects,
                      const std::string& label, ShowEnd end = END_WITH_ESC) {
     ShowTree tree;
     for (const auto& [name, value] : tracks) tree.setTrack(name, value);
     ShowRun run = runShow(
-        tree, *s_screen,
-        [&](const Screenshot& shot) { return mismatches(shot, expects).empty(); },
+        tree, *s_screen, [&](const Screenshot& shot) { return mismatches(shot, expects).empty(); },
         end);
     EXPECT_TRUE(run.sawPicture) << label;
     if (!run.sawPicture) {
@@ -176,34 +173,31 @@ TEST_F(ShowScreen, FiguresInTheRestPoseAppearWhereTheCameraPutsThem) {
   // width over the eye's distance to (0, 7.7, 0).
   ScreenPoint torso = project({-1, 10.95f, 0});
   // Head centres one above the neck; lines checked at segment midpoints.
-  expectPicture(
-      sideBySide,
-      {rect("groom's torso across", torso.x - 8, torso.y, 17, 1, kBlack),
-       pixel("left of the groom's torso", torso.x - 12, torso.y, grey),
-       pixel("right of the groom's torso", torso.x + 12, torso.y, grey),
-       pixel("groom's face", project({-1, 12.7f, 0}), kRed),
-       pixel("bride's face", project({1, 12.7f, 0}), kBlue),
-       pixel("bride's torso", project({1, 10.95f, 0}), kWhite),
-       pixel("groom's left forearm", project({-2.5f, 11.7f, 0}), kBlack),
-       pixel("bride's right forearm", project({2.5f, 11.7f, 0}), kWhite),
-       pixel("groom's shins", project({-1, 8.3f, 0}), kBlack),
-       pixel("bride's shins", project({1, 8.3f, 0}), kWhite),
-       pixel("above the heads", project({0, 14.5f, 0}), grey),
-       pixel("the cake's front", project({0, 7, 4}), kYellow)},
-      "side by side, seen from the front");
+  expectPicture(sideBySide,
+                {rect("groom's torso across", torso.x - 8, torso.y, 17, 1, kBlack),
+                 pixel("left of the groom's torso", torso.x - 12, torso.y, grey),
+                 pixel("right of the groom's torso", torso.x + 12, torso.y, grey),
+                 pixel("groom's face", project({-1, 12.7f, 0}), kRed),
+                 pixel("bride's face", project({1, 12.7f, 0}), kBlue),
+                 pixel("bride's torso", project({1, 10.95f, 0}), kWhite),
+                 pixel("groom's left forearm", project({-2.5f, 11.7f, 0}), kBlack),
+                 pixel("bride's right forearm", project({2.5f, 11.7f, 0}), kWhite),
+                 pixel("groom's shins", project({-1, 8.3f, 0}), kBlack),
+                 pixel("bride's shins", project({1, 8.3f, 0}), kWhite),
+                 pixel("above the heads", project({0, 14.5f, 0}), grey),
+                 pixel("the cake's front", project({0, 7, 4}), kYellow)},
+                "side by side, seen from the front");
 
   // From behind, both heads are black silhouettes.
   auto fromBehind = sideBySide;
   fromBehind["Camera:angle"] = 1;  // eye at (0, 10.7, -12)
   ViewCamera behind{{0, 10.7f, -12}, {0, 10.7f, 0}, 60};
-  expectPicture(fromBehind,
-                {pixel("back of the groom's head",
-                       ::project(behind, {-1, 12.7f, 0}, kViewport), kBlack),
-                 pixel("back of the bride's head",
-                       ::project(behind, {1, 12.7f, 0}, kViewport), kBlack),
-                 pixel("bride's torso", ::project(behind, {1, 10.95f, 0}, kViewport),
-                       kWhite)},
-                "side by side, seen from behind");
+  expectPicture(
+      fromBehind,
+      {pixel("back of the groom's head", ::project(behind, {-1, 12.7f, 0}, kViewport), kBlack),
+       pixel("back of the bride's head", ::project(behind, {1, 12.7f, 0}, kViewport), kBlack),
+       pixel("bride's torso", ::project(behind, {1, 10.95f, 0}, kViewport), kWhite)},
+      "side by side, seen from behind");
 
   // Facing: the bride stands at z = 1.5, turned to the groom, so from the
   // front the back of her head hides his face; her right hand is at x = -2.
@@ -239,11 +233,11 @@ TEST_F(ShowScreen, LeiskaNumChoosesTheScreenAndYposMovesIt) {
     tracks["leiska:num"] = c.num;
     tracks["leiska:ypos"] = c.ypos;
     std::string label = "num " + std::to_string(c.num) + ", ypos " + std::to_string(c.ypos);
-    expectPicture(tracks,
-                  {pixel("upper right", right, high, c.highRight),
-                   pixel("lower right", right, low, c.lowRight),
-                   pixel("lower left", left, low, c.lowLeft)},
-                  label);
+    expectPicture(
+        tracks,
+        {pixel("upper right", right, high, c.highRight),
+         pixel("lower right", right, low, c.lowRight), pixel("lower left", left, low, c.lowLeft)},
+        label);
   }
 }
 
@@ -270,12 +264,12 @@ TEST_F(ShowScreen, StrobeOfOneTurnsTheViewportWhite) {
   setBackground(tracks, kRed, kBlue);
   tracks["strobo"] = 1;
   const Viewport& v = kViewport;
-  expectPicture(tracks,
-                {rect("viewport", v.x, v.y, v.width, v.height, kWhite),
-                 rect("top bar", 0, 0, kScreenWidth, v.y, kBlack),
-                 rect("bottom bar", 0, v.y + v.height, kScreenWidth,
-                      kScreenHeight - v.y - v.height, kBlack)},
-                "strobe 1");
+  expectPicture(
+      tracks,
+      {rect("viewport", v.x, v.y, v.width, v.height, kWhite),
+       rect("top bar", 0, 0, kScreenWidth, v.y, kBlack),
+       rect("bottom bar", 0, v.y + v.height, kScreenWidth, kScreenHeight - v.y - v.height, kBlack)},
+      "strobe 1");
 }
 
 // Fade-out f multiplies the square from (-f, -f) to (f, f) of the viewport
@@ -290,20 +284,17 @@ TEST_F(ShowScreen, FadeoutMultipliesOnlyTheCentralSquare) {
   setBackground(tracks, light, light);
 
   tracks["fadeout"] = 0.5f;
-  expectPicture(tracks,
-                {rect("central half", left + 2, top + 2, right - left - 4,
-                      bottom - top - 4, halved),
-                 rect("left of it", v.x, top, left - v.x - 2, bottom - top, light),
-                 rect("right of it", right + 2, top, v.x + v.width - right - 2,
-                      bottom - top, light),
-                 rect("above it", left, v.y, right - left, top - v.y - 2, light),
-                 rect("below it", left, bottom + 2, right - left,
-                      v.y + v.height - bottom - 2, light)},
-                "fadeout 0.5");
+  expectPicture(
+      tracks,
+      {rect("central half", left + 2, top + 2, right - left - 4, bottom - top - 4, halved),
+       rect("left of it", v.x, top, left - v.x - 2, bottom - top, light),
+       rect("right of it", right + 2, top, v.x + v.width - right - 2, bottom - top, light),
+       rect("above it", left, v.y, right - left, top - v.y - 2, light),
+       rect("below it", left, bottom + 2, right - left, v.y + v.height - bottom - 2, light)},
+      "fadeout 0.5");
 
   tracks["fadeout"] = 1;
-  expectPicture(tracks, {rect("viewport", v.x, v.y, v.width, v.height, halved)},
-                "fadeout 1");
+  expectPicture(tracks, {rect("viewport", v.x, v.y, v.width, v.height, halved)}, "fadeout 1");
 }
 
 std::vector<std::string> linesOf(const std::string& path) {
@@ -323,37 +314,72 @@ TEST_F(ShowScreen, SetUpOpensEveryContentFileOnceBeforeTheFrames) {
   tree.setEnvironment("SHOW_OPEN_LOG", log);
   const Viewport& v = kViewport;
   std::vector<Expect> white = {rect("viewport", v.x, v.y, v.width, v.height, kWhite)};
-  ShowRun run = runShow(tree, *s_screen, [&](const Screenshot& shot) {
-    return mismatches(shot, white).empty();
-  });
+  ShowRun run = runShow(tree, *s_screen,
+                        [&](const Screenshot& shot) { return mismatches(shot, white).empty(); });
   ASSERT_TRUE(run.sawPicture) << "the show never drew its frames";
 
   std::vector<std::string> expected;
-  for (const char* name : {"cakeenvi.png", "ruvo.png", "dorve.png", "vornay.png",
-                           "endscreen.png", "fadeout.png", "envi.glsl",
-                           "spiral.glsl", "wcake.obj"})
+  for (const char* name : {"cakeenvi.png", "ruvo.png", "dorve.png", "vornay.png", "endscreen.png",
+                           "fadeout.png", "envi.glsl", "spiral.glsl", "wcake.obj"})
     expected.push_back(std::string("../data/") + name);
-  const char* tracks[] = {
-      "Camera:angle", "Camera:dist", "Camera:offset.x", "Camera:offset.y",
-      "Camera:offset.z", "Camera:tgt.x", "Camera:tgt.y", "Camera:tgt.z",
-      "Camera:fov", "Camera:roll",
-      "groom:hand_right1_y", "groom:hand_right1_z", "groom:hand_right2_x",
-      "groom:hand_right2_z", "groom:hand_left1_y", "groom:hand_left1_z",
-      "groom:hand_left2_x", "groom:hand_left2_z", "groom:pelvis_x",
-      "groom:pelvis_y", "groom:pelvis_z", "groom:leg_right1_x",
-      "groom:leg_right1_z", "groom:leg_right2_x", "groom:leg_left1_x",
-      "groom:leg_left1_z", "groom:leg_left2_x",
-      "3dscale",
-      "spiral:r1", "spiral:g1", "spiral:b1", "spiral:r2", "spiral:g2",
-      "spiral:b2", "spiral:freq", "spiral:offset",
-      "strobo",
-      "bride:hand_right1_y", "bride:hand_right1_z", "bride:hand_right2_x",
-      "bride:hand_right2_z", "bride:hand_left1_y", "bride:hand_left1_z",
-      "bride:hand_left2_x", "bride:hand_left2_z", "bride:pelvis_x",
-      "bride:pelvis_y", "bride:pelvis_z", "bride:leg_right1_x",
-      "bride:leg_right1_z", "bride:leg_right2_x", "bride:leg_left1_x",
-      "bride:leg_left1_z", "bride:leg_left2_x",
-      "leiska:num", "leiska:ypos", "fadeout", "dance"};
+  const char* tracks[] = {"Camera:angle",
+                          "Camera:dist",
+                          "Camera:offset.x",
+                          "Camera:offset.y",
+                          "Camera:offset.z",
+                          "Camera:tgt.x",
+                          "Camera:tgt.y",
+                          "Camera:tgt.z",
+                          "Camera:fov",
+                          "Camera:roll",
+                          "groom:hand_right1_y",
+                          "groom:hand_right1_z",
+                          "groom:hand_right2_x",
+                          "groom:hand_right2_z",
+                          "groom:hand_left1_y",
+                          "groom:hand_left1_z",
+                          "groom:hand_left2_x",
+                          "groom:hand_left2_z",
+                          "groom:pelvis_x",
+                          "groom:pelvis_y",
+                          "groom:pelvis_z",
+                          "groom:leg_right1_x",
+                          "groom:leg_right1_z",
+                          "groom:leg_right2_x",
+                          "groom:leg_left1_x",
+                          "groom:leg_left1_z",
+                          "groom:leg_left2_x",
+                          "3dscale",
+                          "spiral:r1",
+                          "spiral:g1",
+                          "spiral:b1",
+                          "spiral:r2",
+                          "spiral:g2",
+                          "spiral:b2",
+                          "spiral:freq",
+                          "spiral:offset",
+                          "strobo",
+                          "bride:hand_right1_y",
+                          "bride:hand_right1_z",
+                          "bride:hand_right2_x",
+                          "bride:hand_right2_z",
+                          "bride:hand_left1_y",
+                          "bride:hand_left1_z",
+                          "bride:hand_left2_x",
+                          "bride:hand_left2_z",
+                          "bride:pelvis_x",
+                          "bride:pelvis_y",
+                          "bride:pelvis_z",
+                          "bride:leg_right1_x",
+                          "bride:leg_right1_z",
+                          "bride:leg_right2_x",
+                          "bride:leg_left1_x",
+                          "bride:leg_left1_z",
+                          "bride:leg_left2_x",
+                          "leiska:num",
+                          "leiska:ypos",
+                          "fadeout",
+                          "dance"};
   for (const char* name : tracks)
     expected.push_back(std::string("../data/sync_") + name + ".track");
 

@@ -27,20 +27,34 @@ Fn realGl(const char* name) {
 
 std::string enumName(GLenum e) {
   switch (e) {
-    case GL_BLEND: return "GL_BLEND";
-    case GL_DEPTH_TEST: return "GL_DEPTH_TEST";
-    case GL_CULL_FACE: return "GL_CULL_FACE";
-    case GL_TEXTURE_2D: return "GL_TEXTURE_2D";
-    case GL_ZERO: return "GL_ZERO";
-    case GL_ONE: return "GL_ONE";
-    case GL_SRC_COLOR: return "GL_SRC_COLOR";
-    case GL_ONE_MINUS_SRC_COLOR: return "GL_ONE_MINUS_SRC_COLOR";
-    case GL_SRC_ALPHA: return "GL_SRC_ALPHA";
-    case GL_ONE_MINUS_SRC_ALPHA: return "GL_ONE_MINUS_SRC_ALPHA";
-    case GL_ONE_MINUS_DST_COLOR: return "GL_ONE_MINUS_DST_COLOR";
-    case GL_LEQUAL: return "GL_LEQUAL";
-    case GL_FRONT: return "GL_FRONT";
-    case GL_BACK: return "GL_BACK";
+    case GL_BLEND:
+      return "GL_BLEND";
+    case GL_DEPTH_TEST:
+      return "GL_DEPTH_TEST";
+    case GL_CULL_FACE:
+      return "GL_CULL_FACE";
+    case GL_TEXTURE_2D:
+      return "GL_TEXTURE_2D";
+    case GL_ZERO:
+      return "GL_ZERO";
+    case GL_ONE:
+      return "GL_ONE";
+    case GL_SRC_COLOR:
+      return "GL_SRC_COLOR";
+    case GL_ONE_MINUS_SRC_COLOR:
+      return "GL_ONE_MINUS_SRC_COLOR";
+    case GL_SRC_ALPHA:
+      return "GL_SRC_ALPHA";
+    case GL_ONE_MINUS_SRC_ALPHA:
+      return "GL_ONE_MINUS_SRC_ALPHA";
+    case GL_ONE_MINUS_DST_COLOR:
+      return "GL_ONE_MINUS_DST_COLOR";
+    case GL_LEQUAL:
+      return "GL_LEQUAL";
+    case GL_FRONT:
+      return "GL_FRONT";
+    case GL_BACK:
+      return "GL_BACK";
   }
   char hex[16];
   snprintf(hex, sizeof hex, "0x%04X", e);

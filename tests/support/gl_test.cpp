@@ -10,8 +10,7 @@ unsigned nearestTexture(int w, int h, const uint8_t* rgbaTexels) {
   GLuint texture;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgbaTexels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgbaTexels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glEnable(GL_TEXTURE_2D);
@@ -33,8 +32,7 @@ Rgba GlTest::pixelAt(int x, int y) const {
   return c;
 }
 
-bool GlTest::regionIs(int x, int y, int w, int h, Rgba colour,
-                      int tolerance) const {
+bool GlTest::regionIs(int x, int y, int w, int h, Rgba colour, int tolerance) const {
   std::vector<uint8_t> pixels((size_t)w * h * 4);
   glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   for (size_t i = 0; i < pixels.size(); ++i)

@@ -27,8 +27,8 @@ inline Rgba rgba(int r, int g, int b, int a = 255) {
 
 // Shows pixels as (r, g, b, a) in failure messages.
 inline void PrintTo(const Rgba& p, std::ostream* out) {
-  *out << '(' << int(p.c[0]) << ", " << int(p.c[1]) << ", " << int(p.c[2])
-       << ", " << int(p.c[3]) << ')';
+  *out << '(' << int(p.c[0]) << ", " << int(p.c[1]) << ", " << int(p.c[2]) << ", " << int(p.c[3])
+       << ')';
 }
 
 // Uploads a w x h RGBA8 image (rows bottom first) as a new 2-D texture with

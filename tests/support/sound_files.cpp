@@ -14,8 +14,8 @@ void soundfile_remove_dir(const std::string& dir) {
   if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
 }
 
-bool soundfile_make_tone(const std::string& path, double seconds, int rate, int channels,
-                         double hz, double amplitude) {
+bool soundfile_make_tone(const std::string& path, double seconds, int rate, int channels, double hz,
+                         double amplitude) {
   std::string wav = path + ".wav";
   char command[1024];
   std::snprintf(command, sizeof command,
