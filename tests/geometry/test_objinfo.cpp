@@ -136,10 +136,13 @@ long tinyobjTriangles(const std::string& options, const std::string& path) {
 TEST(Objinfo, TriangleCountsOfOtherToolsModelsMatchTinyobjloader) {
   const std::string corpus = "/usr/share/assimp/models";
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << "assimp-testmodels is not installed";
-  // A loader limit stops these (objinfo fails), or tinyobjloader's count is
-  // short and the fan count of its untriangulated faces is compared instead.
+  // A loader limit stops these, or objinfo refuses a file with no v or f line
+  // (both fail), or tinyobjloader's count is short and the fan count of its
+  // untriangulated faces is compared instead.
   const std::map<std::string, std::string> exceptions = {
       {"OBJ/box_longline.obj", "limit: a line over 998 characters"},
+      {"OBJ/box_UTF16BE.obj", "refused: not an OBJ model (UTF-16 text, no v or f line)"},
+      {"invalid/empty.obj", "refused: not an OBJ model (empty)"},
       {"invalid/malformed.obj", "limit: a face uses position 12 of 8 (tinyobjloader rejects it)"},
       {"OBJ/concave_polygon.obj",
        "fan: tinyobjloader's ear clipping gives up on the self-touching 66-corner polygon"},
@@ -163,8 +166,8 @@ TEST(Objinfo, TriangleCountsOfOtherToolsModelsMatchTinyobjloader) {
                 note.c_str());
     if (exception == exceptions.end()) {
       EXPECT_EQ(ours, theirs) << name;
-    } else if (exception->second.rfind("limit", 0) == 0) {
-      EXPECT_EQ(ours, -1) << name << " should stop on its limit";
+    } else if (exception->second.rfind("fan", 0) != 0) {
+      EXPECT_EQ(ours, -1) << name << " should fail: " << exception->second;
     } else {
       EXPECT_EQ(ours, tinyobjTriangles("--fan", path)) << name;
       EXPECT_LT(theirs, ours) << name;

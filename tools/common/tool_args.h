@@ -44,8 +44,16 @@ enum { kToolFailureStatus = 1, kToolUsageStatus = 2 };
   "Exit status: 0 done, 1 failed (the message names the file), 2 a usage\n"        \
   "error (the message says which argument is wrong).\n"
 
+// The name the program was started under, so that an installed program
+// (kestrum-capture) speaks as itself; `program` where none is known.
+inline const char* toolName(const char* program) {
+  return program_invocation_short_name && *program_invocation_short_name
+             ? program_invocation_short_name
+             : program;
+}
+
 [[noreturn]] inline void toolFail(const char* program, const std::string& what) {
-  fprintf(stderr, "%s: %s\n", program, what.c_str());
+  fprintf(stderr, "%s: %s\n", toolName(program), what.c_str());
   exit(kToolFailureStatus);
 }
 
@@ -62,6 +70,7 @@ inline std::string toolAbsolute(const std::string& path) {
 }
 
 [[noreturn]] inline void toolUsageError(const char* program, const std::string& what) {
+  program = toolName(program);
   fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, what.c_str(),
           program);
   exit(kToolUsageStatus);
@@ -118,7 +127,7 @@ class ToolArgs {
       exit(0);
     }
     if (is("--version")) {
-      printf("%s %s\n", m_program, KESTRUM_VERSION);
+      printf("%s %s\n", toolName(m_program), KESTRUM_VERSION);
       exit(0);
     }
     return true;
