@@ -48,8 +48,9 @@ const char kUsage[] =
     "                    that name stays until the new one is complete\n"
     "  --still ROWS DIR  instead of a video, write DIR/row-ROW.png for each of\n"
     "                    the comma-separated rows (fractions allowed)\n"
-    "  --no-antialias    draw with one sample a pixel (default: 4, smooth "
-    "edges)\n" TOOL_USAGE_CONVENTION
+    "  --no-antialias    draw with one sample a pixel, about twice as fast\n"
+    "  --antialias       draw with 4 samples a pixel, smooth edges (the "
+    "default)\n" TOOL_USAGE_CONVENTION
     "\n"
     "Progress (frames done, speed, time left) goes to standard error; the path\n"
     "of the finished file to standard output. The folder of the video (or of\n"
@@ -106,6 +107,8 @@ Options parseOptions(int argc, char** argv) {
       o.stillDir = args.value();
     } else if (args.is("--no-antialias")) {
       o.antialias = false;
+    } else if (args.is("--antialias")) {
+      o.antialias = true;
     } else {
       args.unknown();
     }
