@@ -96,8 +96,8 @@ struct BuiltProgram {
   const char* installedName;
 };
 
-// Each page names the installed program; a program that answers --help (run
-// here without a display, as the build does) has its options in the page.
+// Each page names the installed program and has its options, from its
+// --help (run without a display, as the build does).
 TEST_F(Installed, ManPagesComeFromTheProgramsHelp) {
   for (BuiltProgram p : {BuiltProgram{TEST3D_PROGRAM, "wedding-show"},
                          BuiltProgram{PREVIEW_PROGRAM, "kestrum-preview"},
@@ -109,8 +109,8 @@ TEST_F(Installed, ManPagesComeFromTheProgramsHelp) {
     EXPECT_EQ(0, man.status) << page << man.err;
     EXPECT_NE(std::string::npos, man.out.find(p.installedName)) << man.out;
     Finished help = runToEnd({p.buildPath, "--help"}, 30);
-    if (help.status == 0)
-      EXPECT_NE(std::string::npos, man.out.find("--help")) << p.installedName << man.out;
+    EXPECT_EQ(0, help.status) << p.installedName << help.err;
+    EXPECT_NE(std::string::npos, man.out.find("--help")) << p.installedName << man.out;
   }
 }
 
