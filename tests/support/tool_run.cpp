@@ -138,3 +138,12 @@ bool waitForPicture(const HeadlessScreen& screen, double seconds,
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
 }
+
+bool waitForPictureOrSave(const HeadlessScreen& screen, double seconds,
+                          const std::function<bool(const Screenshot&)>& check,
+                          const std::string& failedPath) {
+  Screenshot last;
+  bool ok = waitForPicture(screen, seconds, check, &last);
+  if (!ok) savePpm(last, failedPath);
+  return ok;
+}

@@ -57,3 +57,8 @@ void pressKeys(const HeadlessScreen& screen, const std::string& keys);
 bool waitForPicture(const HeadlessScreen& screen, double seconds,
                     const std::function<bool(const Screenshot&)>& check,
                     Screenshot* last = nullptr);
+// The same; on failure the last screenshot is kept as a PPM at `failedPath`
+// for a look.
+bool waitForPictureOrSave(const HeadlessScreen& screen, double seconds,
+                          const std::function<bool(const Screenshot&)>& check,
+                          const std::string& failedPath);

@@ -49,10 +49,7 @@ class Preview : public ::testing::Test {
     ASSERT_TRUE(shows(drawn)) << player->output();
   }
   bool shows(bool (*check)(const Screenshot&), double seconds = 20) {
-    Screenshot last;
-    bool ok = waitForPicture(screen, seconds, check, &last);
-    if (!ok) savePpm(last, tree.root() + "/failed.ppm");
-    return ok;
+    return waitForPictureOrSave(screen, seconds, check, tree.root() + "/failed.ppm");
   }
   // Writes a file of the data directory with a modification time one second
   // on from the last, so that change detection in whole seconds sees it.

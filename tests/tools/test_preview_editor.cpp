@@ -66,10 +66,7 @@ class PreviewEditor : public ::testing::Test {
     ASSERT_TRUE(shows(drawn)) << player->output();
   }
   bool shows(bool (*check)(const Screenshot&), double seconds = 20) {
-    Screenshot last;
-    bool ok = waitForPicture(screen, seconds, check, &last);
-    if (!ok) savePpm(last, tree.root() + "/failed.ppm");
-    return ok;
+    return waitForPictureOrSave(screen, seconds, check, tree.root() + "/failed.ppm");
   }
   // Opens the editor on the strobe's column and types a key at row 50.
   void setStrobeKey(const std::string& digits) {
