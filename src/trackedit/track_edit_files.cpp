@@ -207,6 +207,8 @@ std::string trackedit_parse_recovery(const std::string& text, TrackEditNamedKeys
     if (line.compare(0, 6, "track ") == 0) {
       if (!finish(&fault)) return name + ": " + fault;
       name = line.substr(6);
+      // A track's name ends at its first NUL everywhere else.
+      if (name.find('\0') != std::string::npos) return "a track name holds a NUL byte";
       keysText.clear();
       any = true;
     } else if (any) {

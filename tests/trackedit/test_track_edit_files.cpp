@@ -116,6 +116,8 @@ TEST_F(Files, RecoveryFileRoundTrip) {
   }
   std::ofstream(at.recoveryPath) << "track x\n5 1 hold\n3 1 hold\n";
   EXPECT_NE("", trackedit_read_recovery(at.recoveryPath, &read));
+  std::ofstream(at.recoveryPath) << std::string("track strobo\n0 0 hold\ntrack Cam\0era\n", 36);
+  EXPECT_NE("", trackedit_read_recovery(at.recoveryPath, &read));
   fs::remove(at.recoveryPath);
   EXPECT_EQ("", trackedit_read_recovery(at.recoveryPath, &read));
   EXPECT_TRUE(read.empty());
