@@ -7,7 +7,7 @@
 //
 // The memory comes straight from the system, zero-filled and backed by
 // pages only where it is written, so a list sized for the worst case costs
-// no more than the part of it that is used. With largePages it prefers
+// no more than the bytes actually written. With largePages it prefers
 // large (BIGMEM_LARGE_PAGE) pages where the system offers them: filling it
 // then takes a fault per 2 MiB rather than per 4 KiB, but touching one
 // byte zeroes 2 MiB. Returns null when the system has no room.

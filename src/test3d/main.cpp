@@ -7,10 +7,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
@@ -95,32 +95,24 @@ Options parseOptions(int argc, char** argv) {
 
 // ---- frames per second in a corner -----------------------------------------
 
-struct FpsCounter {
-  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
-  int frames = 0;
-  char text[32] = "";
-};
-FpsCounter g_fps;
+FrameRate g_frameRate;
 
-void countFrame() {
-  auto now = std::chrono::steady_clock::now();
-  ++g_fps.frames;
-  double seconds = std::chrono::duration<double>(now - g_fps.since).count();
-  if (seconds < 1.0) return;
-  snprintf(g_fps.text, sizeof g_fps.text, "%.1f fps", g_fps.frames / seconds);
-  g_fps.frames = 0;
-  g_fps.since = now;
+// "N fps", or nothing until the first second has been counted.
+void drawFrameRate() {
+  char text[32] = "";
+  if (g_frameRate.perSecond > 0) snprintf(text, sizeof text, "%.1f fps", g_frameRate.perSecond);
+  glutRenderBitmapString(-0.98f, 0.94f, text);
 }
 
 // The show's frame, then the count over everything it left behind.
 void frameWithFps(double row) {
   mainloop(row);
-  countFrame();
+  g_frameRate.countFrame();
   Kestrum* e = Kestrum::getInstance();
   glUseProgramObjectARB(0);
   e->setDepthMode(DEPTH_OFF);
   e->setBlendMode(BLEND_OFF);
-  glutRenderBitmapString(-0.98f, 0.94f, g_fps.text);
+  drawFrameRate();
 }
 
 }  // namespace

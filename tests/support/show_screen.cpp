@@ -155,7 +155,7 @@ static pid_t startProgram(const ShowTree& tree, const HeadlessScreen& screen,
   return pid;
 }
 
-static std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

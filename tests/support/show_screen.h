@@ -44,6 +44,9 @@ struct Screenshot {
 // Writes the screenshot as a binary PPM, for a look at a failed picture.
 void savePpm(const Screenshot& shot, const std::string& path);
 
+// The whole file's bytes; "" when it cannot be read.
+std::string readFile(const std::string& path);
+
 // An Xorg server on the dummy driver (or, with kXvfb, an Xvfb server, which
 // cannot switch video modes), started for this object and stopped with it.
 enum ScreenServer { kXorg, kXvfb };

@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string tempPath(const char* stem) {
   char pattern[64];
   snprintf(pattern, sizeof pattern, "/tmp/%s.XXXXXX", stem);

@@ -16,6 +16,7 @@
 
 #include "editor.h"
 #include "kestrum1.0/BassSync.h"
+#include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
 #include "test3d/test3d.h"
@@ -62,10 +63,8 @@ const double kBarRows = 4 * ROWS_PER_BEAT;
 struct Player {
   bool showStatus = true;
   std::string errors;  // shaders and tracks that could not be taken
-  // frames per second over the last second or so
-  int framesCounted = 0;
-  double fps = 0.0;
-  std::chrono::steady_clock::time_point countStart, lastReloadCheck;
+  FrameRate frameRate;
+  std::chrono::steady_clock::time_point lastReloadCheck;
 };
 Player g_player;
 
@@ -156,17 +155,6 @@ void reloadChangedFiles() {
 
 // ---- the on-screen text ---------------------------------------------------------
 
-void countFrame() {
-  auto now = std::chrono::steady_clock::now();
-  ++g_player.framesCounted;
-  double seconds = std::chrono::duration<double>(now - g_player.countStart).count();
-  if (seconds >= 1.0) {
-    g_player.fps = g_player.framesCounted / seconds;
-    g_player.framesCounted = 0;
-    g_player.countStart = now;
-  }
-}
-
 // A dark band behind text lines, so that they read on any picture.
 void darkBand(float top, float bottom) {
   Kestrum* e = Kestrum::getInstance();
@@ -220,7 +208,7 @@ void drawOverlay(double row) {
   if (!g_player.showStatus) return;
   char status[160];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s  %s", row,
-           secondsAtRow(row, kRowsPerSecond), row / kBeatRows, g_player.fps,
+           secondsAtRow(row, kRowsPerSecond), row / kBeatRows, g_player.frameRate.perSecond,
            music()->isAtEnd()     ? "  end"
            : music()->isPlaying() ? ""
                                   : "  paused",
@@ -237,7 +225,7 @@ void playerFrame(double row) {
   mainloop(row);
   drawOverlay(row);
   editor_frame(row);
-  countFrame();
+  g_player.frameRate.countFrame();
 }
 
 void hookEditor(sync_device* device) {
@@ -263,7 +251,7 @@ int main(int argc, char** argv) {
   init();
   tracks_watch(music()->getSyncDevice());
   hookEditor(music()->getSyncDevice());
-  g_player.countStart = std::chrono::steady_clock::now();
+  g_player.frameRate = FrameRate();  // counted from the first frame, not from start-up
   if (o.paused) music()->pause();
   if (!music()->seek(o.startRow))
     toolUsageError("preview",
