@@ -1,0 +1,91 @@
+// test_malloc_pages.cpp - the allocator on large pages: the program starts
+// again once with the setting added to what GLIBC_TUNABLES held, keeps its
+// arguments, and fills memory a large page at a time; a setting the user made stands.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tool_run.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MALLOC_PAGES_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+namespace {
+
+bool largePagesOnRequest() {
+  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string line;
+  return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
+}
+
+struct ProbeRun {
+  std::string starts;  // one line a start
+  long faults = -1;    // filling 64 MiB
+};
+
+// Runs the probe with GLIBC_TUNABLES set to `tunables` (null: unset).
+ProbeRun runProbe(const char* tunables) {
+  std::string startsPath = testing::TempDir() + "malloc_pages_starts." + std::to_string(getpid());
+  remove(startsPath.c_str());
+  setenv("PROBE_STARTS", startsPath.c_str(), 1);
+  if (tunables)
+    setenv("GLIBC_TUNABLES", tunables, 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
+  Finished f = runToEnd({MALLOC_PAGES_PROBE, "one", "--two=2"}, 60);
+  unsetenv("GLIBC_TUNABLES");
+  ProbeRun run;
+  EXPECT_EQ(0, f.status) << f.err;
+  std::istringstream(f.out.substr(f.out.find("faults ") + 7)) >> run.faults;
+  std::ifstream starts(startsPath);
+  std::stringstream text;
+  text << starts.rdbuf();
+  run.starts = text.str();
+  remove(startsPath.c_str());
+  return run;
+}
+
+class MallocPages : public testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef MALLOC_PAGES_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the address sanitizer's allocator does not take glibc's settings";
+#endif
+    if (!largePagesOnRequest())
+      GTEST_SKIP() << "transparent huge pages are not in madvise mode here";
+  }
+};
+
+TEST_F(MallocPages, StartsAgainOnceWithTheSettingAddedAndGetsLargePages) {
+  struct Case {
+    const char* tunables;
+    const char* secondStart;
+  } cases[] = {
+      {nullptr, "tunables=glibc.malloc.hugetlb=1 args=one,--two=2\n"},
+      {"", "tunables=glibc.malloc.hugetlb=1 args=one,--two=2\n"},
+      {"glibc.malloc.tcache_count=0",
+       "tunables=glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1 args=one,--two=2\n"},
+  };
+  for (const Case& c : cases) {
+    ProbeRun run = runProbe(c.tunables);
+    std::string first =
+        std::string("tunables=") + (c.tunables ? c.tunables : "(unset)") + " args=one,--two=2\n";
+    EXPECT_EQ(first + c.secondStart, run.starts) << (c.tunables ? c.tunables : "(unset)");
+    // 64 MiB is 16384 small pages but 32 large ones.
+    EXPECT_LT(run.faults, 1000) << (c.tunables ? c.tunables : "(unset)");
+  }
+}
+
+TEST_F(MallocPages, TheUsersOwnSettingStands) {
+  ProbeRun run = runProbe("glibc.malloc.hugetlb=0");
+  EXPECT_EQ("tunables=glibc.malloc.hugetlb=0 args=one,--two=2\n", run.starts);
+}
+
+}  // namespace
