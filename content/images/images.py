@@ -318,7 +318,10 @@ def environment():
                                                 + 0.25 * numpy.exp(6 * (closeness - 1)))
     toned = colour / (1 + 0.35 * colour)                    # soft shoulder, no clipping
     toned = toned / toned.max()
-    return Image.fromarray(numpy.uint8(numpy.round(toned * 255)), "RGB")
+    # Stored with an opaque alpha channel although the cake reads only the
+    # colour: with every picture of the show in one pixel format the software
+    # renderer prepares one mipmap pass at start-up instead of two.
+    return Image.fromarray(numpy.uint8(numpy.round(toned * 255)), "RGB").convert("RGBA")
 
 
 def main():
