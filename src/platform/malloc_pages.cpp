@@ -29,7 +29,14 @@ void mallocpages_enable(char** argv) {
   std::string before = current ? current : "";
   std::string setting = std::string(kTunable) + "=1";
   setenv("GLIBC_TUNABLES", before.empty() ? setting.c_str() : (before + ":" + setting).c_str(), 1);
-  execv("/proc/self/exe", argv);
+  // By its file's own name, not /proc/self/exe: the system names the
+  // process after the file (in ps, top and the window manager's lists).
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    self[length] = '\0';
+    execv(self, argv);
+  }
   // Still here: the program goes on as it was started.
   if (current)
     setenv("GLIBC_TUNABLES", before.c_str(), 1);

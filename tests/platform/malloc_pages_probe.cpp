@@ -1,5 +1,5 @@
 // malloc_pages_probe.cpp - test_malloc_pages' subject: notes each start in
-// the file $PROBE_STARTS (its GLIBC_TUNABLES and arguments), asks for the
+// the file $PROBE_STARTS (its process name, GLIBC_TUNABLES and arguments), asks for the
 // allocator on large pages, then fills 64 MiB from malloc and prints the
 // page faults that took ("faults N").
 #include <sys/resource.h>
@@ -14,8 +14,14 @@
 static void noteStart(int argc, char** argv) {
   FILE* log = fopen(getenv("PROBE_STARTS"), "a");
   if (!log) return;
+  char name[64] = "";
+  if (FILE* comm = fopen("/proc/self/comm", "r")) {
+    if (!fgets(name, sizeof name, comm)) name[0] = '\0';
+    name[strcspn(name, "\n")] = '\0';
+    fclose(comm);
+  }
   const char* tunables = getenv("GLIBC_TUNABLES");
-  fprintf(log, "tunables=%s args=", tunables ? tunables : "(unset)");
+  fprintf(log, "name=%s tunables=%s args=", name, tunables ? tunables : "(unset)");
   for (int i = 1; i < argc; ++i) fprintf(log, "%s%s", i > 1 ? "," : "", argv[i]);
   fprintf(log, "\n");
   fclose(log);

@@ -1,6 +1,7 @@
 // test_malloc_pages.cpp - the allocator on large pages: the program starts
 // again once with the setting added to what GLIBC_TUNABLES held, keeps its
-// arguments, and fills memory a large page at a time; a setting the user made stands.
+// name and arguments, and fills memory a large page at a time; a setting
+// the user made stands.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -68,24 +69,25 @@ TEST_F(MallocPages, StartsAgainOnceWithTheSettingAddedAndGetsLargePages) {
     const char* tunables;
     const char* secondStart;
   } cases[] = {
-      {nullptr, "tunables=glibc.malloc.hugetlb=1 args=one,--two=2\n"},
-      {"", "tunables=glibc.malloc.hugetlb=1 args=one,--two=2\n"},
+      {nullptr, "name=malloc_pages_pr tunables=glibc.malloc.hugetlb=1 args=one,--two=2\n"},
+      {"", "name=malloc_pages_pr tunables=glibc.malloc.hugetlb=1 args=one,--two=2\n"},
       {"glibc.malloc.tcache_count=0",
-       "tunables=glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1 args=one,--two=2\n"},
+       "name=malloc_pages_pr tunables=glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1 "
+       "args=one,--two=2\n"},
   };
   for (const Case& c : cases) {
+    std::string given = c.tunables ? c.tunables : "(unset)";
     ProbeRun run = runProbe(c.tunables);
-    std::string first =
-        std::string("tunables=") + (c.tunables ? c.tunables : "(unset)") + " args=one,--two=2\n";
-    EXPECT_EQ(first + c.secondStart, run.starts) << (c.tunables ? c.tunables : "(unset)");
+    std::string firstStart = "name=malloc_pages_pr tunables=" + given + " args=one,--two=2\n";
+    EXPECT_EQ(firstStart + c.secondStart, run.starts) << given;
     // 64 MiB is 16384 small pages but 32 large ones.
-    EXPECT_LT(run.faults, 1000) << (c.tunables ? c.tunables : "(unset)");
+    EXPECT_LT(run.faults, 1000) << given;
   }
 }
 
 TEST_F(MallocPages, TheUsersOwnSettingStands) {
   ProbeRun run = runProbe("glibc.malloc.hugetlb=0");
-  EXPECT_EQ("tunables=glibc.malloc.hugetlb=0 args=one,--two=2\n", run.starts);
+  EXPECT_EQ("name=malloc_pages_pr tunables=glibc.malloc.hugetlb=0 args=one,--two=2\n", run.starts);
 }
 
 }  // namespace
