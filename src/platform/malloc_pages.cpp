@@ -13,14 +13,13 @@ namespace {
 
 const char kTunable[] = "glibc.malloc.hugetlb";
 
-// Transparent huge pages in "madvise" mode: large pages only where asked.
+}  // namespace
+
 bool mallocpages_given_on_request() {
   std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string line;
   return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
 }
-
-}  // namespace
 
 void mallocpages_enable(char** argv) {
   const char* current = getenv("GLIBC_TUNABLES");

@@ -23,3 +23,7 @@
 #pragma once
 
 void mallocpages_enable(char** argv);
+// Whether the system hands out large pages to memory that asks for them
+// (transparent huge pages in "madvise" mode): the case mallocpages_enable
+// acts in.
+bool mallocpages_given_on_request();

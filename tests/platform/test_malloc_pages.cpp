@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/malloc_pages.h"
 #include "tool_run.h"
 
 #if defined(__has_feature)
@@ -19,12 +19,6 @@
 #endif
 
 namespace {
-
-bool largePagesOnRequest() {
-  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string line;
-  return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
-}
 
 struct ProbeRun {
   std::string starts;  // one line a start
@@ -45,10 +39,7 @@ ProbeRun runProbe(const char* tunables) {
   ProbeRun run;
   EXPECT_EQ(0, f.status) << f.err;
   std::istringstream(f.out.substr(f.out.find("faults ") + 7)) >> run.faults;
-  std::ifstream starts(startsPath);
-  std::stringstream text;
-  text << starts.rdbuf();
-  run.starts = text.str();
+  run.starts = readFile(startsPath);
   remove(startsPath.c_str());
   return run;
 }
@@ -59,7 +50,7 @@ class MallocPages : public testing::Test {
 #ifdef MALLOC_PAGES_SANITIZER_ALLOCATOR
     GTEST_SKIP() << "the address sanitizer's allocator does not take glibc's settings";
 #endif
-    if (!largePagesOnRequest())
+    if (!mallocpages_given_on_request())
       GTEST_SKIP() << "transparent huge pages are not in madvise mode here";
   }
 };

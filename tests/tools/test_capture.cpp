@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -145,13 +144,7 @@ TEST_F(Capture, StillsShowTheirRowsAndRepeatExactly) {
 
   std::string again = tree.root() + "/again";
   ASSERT_EQ(0, capture({"--size", "64x36", "--still", "69.5", again}).status);
-  auto bytes = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  EXPECT_EQ(bytes(dir + "/row-69.5.png"), bytes(again + "/row-69.5.png"));
+  EXPECT_EQ(readFile(dir + "/row-69.5.png"), readFile(again + "/row-69.5.png"));
 }
 
 // Edges of the 3-D scene (the couple's lines) are antialiased by default:

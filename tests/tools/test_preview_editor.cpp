@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "show_screen.h"
@@ -30,13 +29,6 @@ bool drawn(const Screenshot& s) {  // the status line's text
     for (int x = 0; x < 100; ++x)
       if (s.at(x, y) == kWhite) return true;
   return false;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 std::string trackBytes(const std::vector<sync_key>& keys) {
@@ -98,9 +90,10 @@ TEST_F(PreviewEditor, AKeyTypedInShowsSavesAndSurvivesTheContentBuild) {
   ASSERT_TRUE(shows(white, 10)) << player->output();
 
   pressKeys(screen, "ctrl+s");
-  waitFor([&] { return slurp(strobeFile()) == trackBytes(kEdited); }, 10);
-  EXPECT_EQ(trackBytes(kEdited), slurp(strobeFile()));
-  EXPECT_NE(std::string::npos, slurp(strobeText()).find("\n50 1 hold\n")) << slurp(strobeText());
+  waitFor([&] { return readFile(strobeFile()) == trackBytes(kEdited); }, 10);
+  EXPECT_EQ(trackBytes(kEdited), readFile(strobeFile()));
+  EXPECT_NE(std::string::npos, readFile(strobeText()).find("\n50 1 hold\n"))
+      << readFile(strobeText());
   EXPECT_EQ(0, player->stopWithEsc()) << player->output();  // nothing unsaved: no question
 
   // The choreography step rebuilds every track; the strobe keeps the edit,
@@ -108,12 +101,12 @@ TEST_F(PreviewEditor, AKeyTypedInShowsSavesAndSurvivesTheContentBuild) {
   std::string build =
       "SYNCTRACK=" SYNCTRACK_PROGRAM " bash " + tree.root() + "/content/build choreo >/dev/null";
   ASSERT_EQ(0, std::system(build.c_str()));
-  EXPECT_EQ(trackBytes(kEdited), slurp(strobeFile()));
+  EXPECT_EQ(trackBytes(kEdited), readFile(strobeFile()));
   int others = 0;
   for (const auto& entry : fs::directory_iterator(SOURCE_DIR "/data")) {
     std::string name = entry.path().filename().string();
     if (name.rfind("sync_", 0) != 0 || name == "sync_strobo.track") continue;
-    EXPECT_EQ(slurp(entry.path().string()), slurp(data(name))) << name;
+    EXPECT_EQ(readFile(entry.path().string()), readFile(data(name))) << name;
     ++others;
   }
   EXPECT_EQ(57, others);
@@ -130,15 +123,15 @@ TEST_F(PreviewEditor, UnsavedEditsAskBeforeQuittingAndComeBackAfterACrash) {
   waitFor([&] { return fs::exists(recoveryFile()); }, 10);
   ASSERT_TRUE(fs::exists(recoveryFile()));
   player.reset();  // killed: no chance to save
-  EXPECT_EQ(trackBytes({{0, 0.0f, SYNC_HOLD}}), slurp(strobeFile()));
+  EXPECT_EQ(trackBytes({{0, 0.0f, SYNC_HOLD}}), readFile(strobeFile()));
 
   start();  // offers the recovered edits
   EXPECT_TRUE(dark(screen.grab()));
   pressKeys(screen, "r");
   EXPECT_TRUE(shows(white, 10));
   pressKeys(screen, "ctrl+s");
-  waitFor([&] { return slurp(strobeFile()) == trackBytes(kEdited); }, 10);
-  EXPECT_EQ(trackBytes(kEdited), slurp(strobeFile()));
+  waitFor([&] { return readFile(strobeFile()) == trackBytes(kEdited); }, 10);
+  EXPECT_EQ(trackBytes(kEdited), readFile(strobeFile()));
   EXPECT_FALSE(fs::exists(recoveryFile()));
 
   // Edits thrown away by a second Esc are not offered again.
@@ -148,7 +141,7 @@ TEST_F(PreviewEditor, UnsavedEditsAskBeforeQuittingAndComeBackAfterACrash) {
   pressKeys(screen, "Escape");
   EXPECT_EQ(0, player->stopWithEsc()) << player->output();
   EXPECT_FALSE(fs::exists(recoveryFile()));
-  EXPECT_EQ(trackBytes(kEdited), slurp(strobeFile()));
+  EXPECT_EQ(trackBytes(kEdited), readFile(strobeFile()));
 }
 
 TEST_F(PreviewEditor, AFileChangedUnderUnsavedEditsAsksWhichToKeep) {
@@ -162,15 +155,15 @@ TEST_F(PreviewEditor, AFileChangedUnderUnsavedEditsAsksWhichToKeep) {
   EXPECT_TRUE(white(screen.grab())) << "the edit was dropped for the file";
   pressKeys(screen, "ctrl+s");  // no save while the question is open
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_EQ(trackBytes(theirs), slurp(strobeFile()));
+  EXPECT_EQ(trackBytes(theirs), readFile(strobeFile()));
 
   pressKeys(screen, "l");  // load the file
   EXPECT_TRUE(shows(dark, 10));
   pressKeys(screen, "ctrl+z");  // and the edit comes back
   EXPECT_TRUE(shows(white, 10));
   pressKeys(screen, "ctrl+s");
-  waitFor([&] { return slurp(strobeFile()) != trackBytes(theirs); }, 10);
-  EXPECT_EQ(trackBytes(kEdited), slurp(strobeFile()));
+  waitFor([&] { return readFile(strobeFile()) != trackBytes(theirs); }, 10);
+  EXPECT_EQ(trackBytes(kEdited), readFile(strobeFile()));
   EXPECT_EQ(0, player->stopWithEsc()) << player->output();
 }
 
@@ -182,7 +175,7 @@ TEST_F(PreviewEditor, ANumberTooLargeForAFloatIsRefused) {
   pressKeys(screen, "ctrl+s");
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_TRUE(dark(screen.grab()));
-  EXPECT_EQ(trackBytes({{0, 0.0f, SYNC_HOLD}}), slurp(strobeFile()));
+  EXPECT_EQ(trackBytes({{0, 0.0f, SYNC_HOLD}}), readFile(strobeFile()));
   EXPECT_EQ(0, player->stopWithEsc()) << player->output();
 }
 
