@@ -1,5 +1,5 @@
-// Kestrum.cpp - the engine singleton: start-up, frame loop, letterbox,
-// render-state cache and immediate drawing. See Kestrum.h for the usage.
+// Kestrum.cpp - the engine singleton: start-up, frame loop, immediate drawing
+// and shader reloading. See Kestrum.h for the usage.
 #include "kestrum1.0/Kestrum.h"
 
 #include <GL/gl.h>
@@ -23,18 +23,12 @@ namespace KestrumSpace {
 
 Kestrum* Kestrum::m_pInstance = nullptr;
 
-// The cache starts on values no setter stores from the tables, so that the
-// first call of each setter in init always reaches GL.
+// The render-state cache, window size, render target and shader registry
+// start as KestrumState makes them.
 Kestrum::Kestrum()
     : m_frameCallback(nullptr),
       m_pBassSync(nullptr),
-      m_blendMode(BlendMode(~0u)),
-      m_depthMode(DepthMode(~0u)),
-      m_cullMode(CullMode(~0u)),
-      m_width(0),
-      m_height(0),
       m_quit(false),
-      m_pCurrentFbo(nullptr),
       m_endOfMusic(END_OF_MUSIC_QUIT) {}
 
 Kestrum* Kestrum::getInstance() {
@@ -42,11 +36,13 @@ Kestrum* Kestrum::getInstance() {
   return m_pInstance;
 }
 
+KestrumState* kestrumState() { return Kestrum::getInstance(); }
+
 // ---- start-up and shutdown ------------------------------------------------
 
 static void enterResourcesDirectory() {
   char dir[1024];
-  if (!resdir_get(dir, sizeof dir)) Kestrum::Error("chdir erreur");
+  if (!resdir_get(dir, sizeof dir)) kestrumError("chdir erreur");
   // A failed chdir shows up as the first loader's own "cannot open" error.
   int ignored = chdir(dir);
   (void)ignored;
@@ -185,111 +181,6 @@ void kestrumGlutKeyboardCallback(unsigned char key, int x, int y) {
   if (key == 27) Kestrum::getInstance()->m_quit = true;
 }
 
-// ---- reporting -------------------------------------------------------------
-
-void Kestrum::Error(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  kestrumErrorV(format, args);
-}
-
-void Kestrum::Log(const char* format, ...) { (void)format; }
-
-long Kestrum::getMs() { return kestrumGetMs(); }
-
-void Kestrum::checkGLErrors(const char* where) { kestrumCheckGLErrors(where); }
-
-// 16:9 letterbox, in single precision as the picture was tuned with it:
-// 1440x900 gets y = 44, not 45.
-void Kestrum::setResolution(int width, int height) {
-  const float k = 16.0f / 9.0f;
-  m_width = width;
-  m_height = height;
-  float aspect = (float)width / (float)height;
-  float ratio = aspect / k;
-  if (aspect > k) {
-    float vw = (float)width / ratio;
-    glViewport((int)(((float)width - vw) * 0.5f), 0, (int)vw, height);
-  } else {
-    float vh = (float)height * ratio;
-    glViewport(0, (int)((double)height * (1.0 - (double)ratio) * 0.5), width, (int)vh);
-  }
-}
-
-// ---- render-state cache ----------------------------------------------------
-
-void Kestrum::setBlendMode(BlendMode mode) {
-  if (mode == m_blendMode) return;
-  m_blendMode = mode;
-  switch (mode) {
-    case BLEND_OFF:
-      glDisable(GL_BLEND);
-      return;
-    case BLEND_ADD:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE);
-      return;
-    case BLEND_INVERT_MULTIPLY:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-      return;
-    case BLEND_ALPHA:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      return;
-    case BLEND_EXCLUSION:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
-      return;
-    case BLEND_MULTIPLY:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-      return;
-    case BLEND_ALPHA_ADD:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      return;
-  }
-}
-
-void Kestrum::setDepthMode(DepthMode mode) {
-  if (mode == m_depthMode) return;
-  m_depthMode = mode;
-  switch (mode) {
-    case DEPTH_OFF:
-      glDisable(GL_DEPTH_TEST);
-      return;
-    case DEPTH_READ:
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_FALSE);
-      return;
-    case DEPTH_READ_WRITE:
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_TRUE);
-      return;
-  }
-}
-
-void Kestrum::setCullMode(CullMode mode) {
-  if (mode == m_cullMode) return;
-  m_cullMode = mode;
-  switch (mode) {
-    case CULL_OFF:
-      glDisable(GL_CULL_FACE);
-      return;
-    case CULL_FRONT:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_FRONT);
-      return;
-    case CULL_BACK:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
-      return;
-  }
-}
-
 // ---- immediate drawing -----------------------------------------------------
 
 void Kestrum::clear(float r, float g, float b) {
@@ -362,9 +253,6 @@ void glutRenderBitmapString(float x, float y, char* text) {
 }
 
 // ---- shader registry (resources) -------------------------------------------
-// The registry points at shaders it does not own; they live until exit.
-
-void Kestrum::addShader(Shader* shader) { m_shaders.push_back(shader); }
 
 // Rebuilds, in registration order, every shader whose file changed on disk.
 void Kestrum::reloadShaders() {
