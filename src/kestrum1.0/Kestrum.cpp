@@ -157,13 +157,21 @@ void Kestrum::frame(double row) {
   glFlush();
 }
 
+// The music's row for this frame. When the music driver reports the end, the
+// show still draws and shows this frame and quits at the next one; a player
+// holds the last row instead.
+double Kestrum::musicRow() {
+  if (m_endOfMusic == END_OF_MUSIC_HOLD) return m_pBassSync->getHoldingRow();
+  double row = m_pBassSync->getRow();
+  if (m_pBassSync->isAtEnd()) m_quit = true;
+  return row;
+}
+
 // A quit request is honoured before anything is drawn: after Esc no further
 // frame appears; when the music ends, the frame that noticed it was shown.
 void Kestrum::displayFrame() {
   if (m_quit) close();
-  double row =
-      m_endOfMusic == END_OF_MUSIC_HOLD ? m_pBassSync->getHoldingRow() : m_pBassSync->getRow();
-  frame(row);
+  frame(musicRow());
   glutSwapBuffers();
   glutPostRedisplay();  // with the swap interval of 1 this paces the loop
   m_pBassSync->update();

@@ -16,8 +16,9 @@
 //
 // From then on frame(row) is called once per displayed frame with the music
 // position in rows. Esc or the end of the music ends the process with
-// status 0 at the start of the next frame; a player that sets m_endOfMusic
-// to END_OF_MUSIC_HOLD keeps the last row on screen instead.
+// status 0 at the start of the next frame: the music driver reports the end,
+// the frame loop decides. A player that sets m_endOfMusic to
+// END_OF_MUSIC_HOLD keeps the last row on screen instead.
 //
 // Blending, depth testing and face culling are changed only through
 // setBlendMode / setDepthMode / setCullMode, which skip the GL calls when the
@@ -110,6 +111,11 @@ class Kestrum : public KestrumState {
   // its running program. Returns the messages of every shader whose file, as
   // it stands on disk, does not build ("" when all run their files).
   std::string reloadShadersKeepingBroken();
+
+ private:
+  // The music's row for a frame; at the music's end it sets m_quit or holds,
+  // as m_endOfMusic says.
+  double musicRow();
 };
 
 // GLUT callbacks registered by init.

@@ -130,24 +130,26 @@ TEST_F(MusicDriver, ControlCallbacksPauseAndPlay) {
   EXPECT_EQ(Sync::xis_playing(music->m_pTimer), 1);
 }
 
-// Before startPlaying the stream is not playing: getRow raises the quit
-// flag and still answers the row.
-TEST_F(MusicDriver, GetRowOfAStoppedStreamRaisesQuit) {
+// Before startPlaying the stream is not playing: getRow reports the end and
+// still answers the row. Quitting on it is the frame loop's decision, not
+// the driver's.
+TEST_F(MusicDriver, GetRowOfAStoppedStreamReportsTheEnd) {
   music->init(longTrack(), kBpm);
   music->setRow(1400.0);
   EXPECT_EQ(music->getRow(), 1400.0);
-  EXPECT_TRUE(Kestrum::getInstance()->m_quit);
+  EXPECT_TRUE(music->isAtEnd());
+  EXPECT_FALSE(Kestrum::getInstance()->m_quit);
 }
 
-// Played to its end, the row keeps rising and getRow then raises the quit
-// flag with the row of the last frame heard.
-TEST_F(MusicDriver, EndOfMusicRaisesQuitWithTheLastRow) {
+// Played to its end, the row keeps rising and getRow then reports the end
+// with the row of the last frame heard.
+TEST_F(MusicDriver, EndOfMusicIsReportedWithTheLastRow) {
   music->init("half.mp3", kBpm);
   music->startPlaying();
   const double endRow = (double)(float)(35.0 / 3.0);
   double previous = 0.0, row = 0.0;
   int between = 0;  // frames drawn while the music played
-  for (int frame = 0; !Kestrum::getInstance()->m_quit && frame < 1000; frame++) {
+  for (int frame = 0; !music->isAtEnd() && frame < 1000; frame++) {
     row = music->getRow();
     EXPECT_GE(row, previous);
     if (row > 0.0 && row < endRow) between++;
@@ -155,7 +157,8 @@ TEST_F(MusicDriver, EndOfMusicRaisesQuitWithTheLastRow) {
     music->update();
     usleep(16667);
   }
-  EXPECT_TRUE(Kestrum::getInstance()->m_quit);
+  EXPECT_TRUE(music->isAtEnd());
+  EXPECT_FALSE(Kestrum::getInstance()->m_quit);
   EXPECT_EQ(row, endRow);
   EXPECT_GT(between, 0);
 }
