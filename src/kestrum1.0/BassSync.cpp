@@ -63,9 +63,6 @@ void BassSync::init(std::string trackFile, float bpm, bool silent) {
     delete sync;
     kestrumError("Failed to create sync device\n");
   }
-  sync->pause = Sync::xpause;
-  sync->set_row = Sync::xset_row;
-  sync->is_playing = Sync::xis_playing;
   m_pSync = sync;
 }
 

@@ -51,12 +51,9 @@ class BassTimer : public Sync::Timer {
   bool isPlaying() override;
 };
 
-// The sync device and the control callbacks it was made with.
+// The sync device the driver reads its tracks from.
 struct SyncHandle {
   sync_device* device;
-  void (*pause)(void* timer, int flag);
-  void (*set_row)(void* timer, int row);
-  int (*is_playing)(void* timer);
 };
 
 // Orders track names by content, so equal text finds one cache entry.
