@@ -4,16 +4,12 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/freeglut.h>
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "always_assert.h"
 #include "kestrum1.0/BassSync.h"
-#include "platform/fullscreen_window.h"
+#include "platform/glut_window.h"
 #include "platform/resource_dir.h"
 #include "platform/swap_interval.h"
 #include "kestrum1.0/Datafile.h"
@@ -48,47 +44,6 @@ static void enterResourcesDirectory() {
   (void)ignored;
 }
 
-// GLUT's fatal errors (no display, no visual it can draw on) end the
-// program with one line on standard error, standard output left empty.
-static void noWindow(const char* format, va_list args) {
-  fprintf(stderr, "%s: cannot open a window: ", program_invocation_short_name);
-  vfprintf(stderr, format, args);
-  fputc('\n', stderr);
-  exit(1);
-}
-
-// Where the X server cannot switch video modes (Xvfb, VNC, nested or remote
-// displays), the same full screen as a borderless window of the screen's size.
-// (Not glutFullScreen: without a window manager freeglut's own way leaves the
-// window unpainted.)
-static void openScreenSizedWindow(int width, int height) {
-  glutInitWindowPosition(0, 0);
-  glutInitWindowSize(width, height);
-  glutCreateWindow(program_invocation_short_name);
-  fullwin_request();
-}
-
-// Full screen at the desktop's size: game mode at the screen's own size
-// changes no video mode.
-static void openFullScreen() {
-  int width = glutGet(GLUT_SCREEN_WIDTH), height = glutGet(GLUT_SCREEN_HEIGHT);
-  char mode[64];
-  snprintf(mode, sizeof mode, "%ix%i:32", width, height);
-  glutGameModeString(mode);
-  if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE))
-    glutEnterGameMode();
-  else
-    openScreenSizedWindow(width, height);
-  glutSetCursor(GLUT_CURSOR_NONE);
-}
-
-static void initGlut(int argc, char** argv) {
-  int glutArgc = argc;
-  glutInitErrorFunc(noWindow);
-  glutInit(&glutArgc, argv);
-  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-}
-
 static void setDefaultRenderState(Kestrum* e) {
   e->setBlendMode(BLEND_OFF);
   e->setDepthMode(DEPTH_READ_WRITE);
@@ -98,19 +53,17 @@ static void setDefaultRenderState(Kestrum* e) {
 // Everything after the window is open: vertical sync, callbacks, size, state.
 static void finishWindow(Kestrum* e) {
   swapint_set(1);
-  glutDisplayFunc(kestrumGlutMainLoopCallback);
-  glutReshapeFunc(kestrumGlutResizeCallback);
-  glutKeyboardFunc(kestrumGlutKeyboardCallback);
-  e->m_width = glutGet(GLUT_WINDOW_WIDTH);
-  e->m_height = glutGet(GLUT_WINDOW_HEIGHT);
+  glutwin_set_callbacks(kestrumGlutMainLoopCallback, kestrumGlutResizeCallback,
+                        kestrumGlutKeyboardCallback);
+  glutwin_size(&e->m_width, &e->m_height);
   setDefaultRenderState(e);
 }
 
 void Kestrum::init(int argc, char** argv, void (*frameFunction)(double)) {
   enterResourcesDirectory();
   m_frameCallback = frameFunction;
-  initGlut(argc, argv);
-  openFullScreen();
+  glutwin_init(argc, argv);
+  glutwin_open_full_screen();
   finishWindow(this);
 }
 
@@ -120,9 +73,8 @@ void Kestrum::initWindowed(int argc, char** argv, void (*frameFunction)(double),
                            int height, const char* title) {
   enterResourcesDirectory();
   m_frameCallback = frameFunction;
-  initGlut(argc, argv);
-  glutInitWindowSize(width, height);
-  glutCreateWindow(title);
+  glutwin_init(argc, argv);
+  glutwin_open(width, height, title);
   finishWindow(this);
 }
 
@@ -141,7 +93,7 @@ void Kestrum::initBassSync(std::string trackFile, float bpm, bool silent) {
 
 void Kestrum::startPlaying() {
   m_pBassSync->startPlaying();
-  glutMainLoop();
+  glutwin_run();
 }
 
 void Kestrum::close() {
@@ -172,8 +124,7 @@ double Kestrum::musicRow() {
 void Kestrum::displayFrame() {
   if (m_quit) close();
   frame(musicRow());
-  glutSwapBuffers();
-  glutPostRedisplay();  // with the swap interval of 1 this paces the loop
+  glutwin_show_frame();  // with the swap interval of 1 this paces the loop
   m_pBassSync->update();
 }
 
@@ -256,8 +207,7 @@ void glutRenderBitmapString(float x, float y, char* text) {
   glDisable(GL_TEXTURE_2D);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glRasterPos2f(x, y);
-  for (const char* c = text; *c; ++c)
-    glutBitmapCharacter(GLUT_BITMAP_8_BY_13, (int)(signed char)*c);
+  glutwin_draw_text(text);
 }
 
 // ---- shader registry (resources) -------------------------------------------

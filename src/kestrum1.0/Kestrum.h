@@ -9,7 +9,8 @@
 //     ...load textures, shaders, models...
 //     e->startPlaying();                       // never returns
 //
-// init opens the full screen: GLUT game mode at the screen's size or, where
+// init opens the full screen through the platform's GLUT window
+// (platform/glut_window.h): GLUT game mode at the screen's size or, where
 // the X server cannot switch modes (Xvfb, VNC), a borderless window of that
 // size. Where no window can be had at all it exits with status 1 and one
 // line on standard error.
