@@ -28,7 +28,6 @@
 #include <string>
 
 #include "kestrum1.0/BassSync.h"
-#include "kestrum1.0/Kestrum.h"
 #include "sound_files.h"
 
 using namespace KestrumSpace;
@@ -87,7 +86,6 @@ struct Playback {
 // driver `sdlDriver`, calling getRow at 60 Hz.
 Playback play(const char* sdlDriver) {
   setenv("SDL_AUDIODRIVER", sdlDriver, 1);
-  Kestrum::getInstance()->m_quit = false;
   BassSync music;
   music.init("track.mp3", kBpm);
   double rowsPerSecond = music.m_pTimer->m_rowsPerSecond;
@@ -100,13 +98,13 @@ Playback play(const char* sdlDriver) {
   clock_gettime(CLOCK_MONOTONIC, &due);
   double previousTime = monotonicSeconds();
   bool rising = false;
-  while (!Kestrum::getInstance()->m_quit) {
+  for (bool ended = false; !ended;) {
     sleepUntil(due);
     double now = monotonicSeconds();
     double row = music.getRow();
     double step = row - p.lastRow;
     if (step < 0) p.backward++;
-    bool ended = Kestrum::getInstance()->m_quit;
+    ended = music.isAtEnd();
     if (rising && !ended) {
       p.worst = std::max(p.worst, std::fabs(step - rowsPerSecond * (now - previousTime)));
       p.measured++;

@@ -1,13 +1,12 @@
 // sync-timer.h - the music clock as the sync library sees it.
 //
-// Sync::Timer is what a sync device's control callbacks act on: pause or
-// continue the music, move it to a row, ask whether it plays. A music driver
-// derives its timer from it (KestrumSpace::BassTimer) and hands the three
-// callbacks below to the device with the timer as their opaque pointer:
+// Sync::Timer is the music's transport: pause or continue the music, move it
+// to a row, ask whether it plays. A music driver derives its timer from it
+// (KestrumSpace::BassTimer) and drives the music through it:
 //
-//     Sync::xpause(timer, 1);        // pause; 0 continues
-//     Sync::xset_row(timer, 128);    // jump to row 128
-//     int on = Sync::xis_playing(timer);
+//     timer->pause();                // play() continues
+//     timer->setRow(128.0f);         // jump to row 128
+//     bool on = timer->isPlaying();
 #pragma once
 
 namespace Sync {
@@ -21,19 +20,5 @@ class Timer {
   virtual bool isPlaying() = 0;
   virtual ~Timer() {}
 };
-
-// `timer` is a Sync::Timer*.
-inline void xpause(void* timer, int flag) {
-  if (flag)
-    static_cast<Timer*>(timer)->pause();
-  else
-    static_cast<Timer*>(timer)->play();
-}
-
-inline void xset_row(void* timer, int row) {
-  static_cast<Timer*>(timer)->setRow(static_cast<float>(row));
-}
-
-inline int xis_playing(void* timer) { return static_cast<Timer*>(timer)->isPlaying() ? 1 : 0; }
 
 }  // namespace Sync

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/Rows.h"
 #include "platform/audio.h"
 #include "sync/device.h"
@@ -22,8 +22,8 @@ const size_t kPathSize = 128;
 std::string boundedDataPath(const char* name) {
   std::string path = dataPath(name);
   if (path.size() >= kPathSize)
-    Kestrum::Error("Data path too long (more than %zu characters): %s\n", kPathSize - 1,
-                   path.c_str());
+    kestrumError("Data path too long (more than %zu characters): %s\n", kPathSize - 1,
+                 path.c_str());
   return path;
 }
 
@@ -49,11 +49,11 @@ BassSync::BassSync()
 
 void BassSync::init(std::string trackFile, float bpm, bool silent) {
   if (!audio_init(silent ? AUDIO_DEVICE_SILENT : AUDIO_DEVICE_DEFAULT, 44100))
-    Kestrum::Error("Failed to initialize BASS\n\n");
+    kestrumError("Failed to initialize BASS\n\n");
 
   std::string path = boundedDataPath(trackFile.c_str());
   uint32_t stream = audio_stream_create_file(path.c_str(), AUDIO_STREAM_PRESCAN);
-  if (!stream) Kestrum::Error("Failed to open %s\n", path.c_str());
+  if (!stream) kestrumError("Failed to open %s\n", path.c_str());
 
   m_pTimer = new BassTimer(stream, rowsPerSecond(bpm));
 
@@ -61,23 +61,22 @@ void BassSync::init(std::string trackFile, float bpm, bool silent) {
   sync->device = sync_create_device(boundedDataPath("sync").c_str());
   if (!sync->device) {
     delete sync;
-    Kestrum::Error("Failed to create sync device\n");
+    kestrumError("Failed to create sync device\n");
   }
-  sync->pause = Sync::xpause;
-  sync->set_row = Sync::xset_row;
-  sync->is_playing = Sync::xis_playing;
   m_pSync = sync;
 }
 
 void BassSync::startPlaying() {
-  if (!audio_start()) Kestrum::Error("Error while BASS_Start: %i\n", audio_error_code());
+  if (!audio_start()) kestrumError("Error while BASS_Start: %i\n", audio_error_code());
   if (!m_paused && !audio_channel_play(m_pTimer->m_stream, 0))
-    Kestrum::Error("BASS_ChannelPlay failed: %i\n", audio_error_code());
-  Kestrum::Log("Started playing\n");
+    kestrumError("BASS_ChannelPlay failed: %i\n", audio_error_code());
+  kestrumLog("Started playing\n");
 }
 
+// Asked before the position is read, so that at the end the row returned is
+// the one the music stopped at.
 double BassSync::getRow() {
-  if (!m_pTimer->isPlaying()) Kestrum::getInstance()->m_quit = true;
+  m_atEnd = !m_pTimer->isPlaying();
   return getPositionRow();
 }
 
@@ -147,7 +146,7 @@ uint32_t BassSync::getFFT(void* buffer, unsigned int length) {
 }
 
 void BassSync::close() {
-  Kestrum::Log("closing bass + sync\n");
+  kestrumLog("closing bass + sync\n");
   audio_stream_free(m_pTimer->m_stream);
   delete m_pTimer;
   m_pTimer = nullptr;

@@ -6,7 +6,8 @@
 //     float v = music->getValue("Camera:fov", 0.0);  // reads the track file
 //     music->startPlaying();
 //     ... every frame:
-//     double row = music->getRow();        // raises Kestrum::m_quit at the end
+//     double row = music->getRow();
+//     if (music->isAtEnd()) ...this was the last row: quit after this frame...
 //     float fov = music->getValue("Camera:fov", row);
 //     music->update();
 //     ...
@@ -21,7 +22,8 @@
 // of Rows.h (rowAtSeconds). getValue finds a track once by name (the names must
 // outlive the driver: the cache keeps the caller's pointer, not a copy) and
 // then only evaluates it. Every set-up failure is fatal through
-// Kestrum::Error.
+// kestrumError. The driver only reports the music's end; what follows from it
+// (the show quits, a player holds) is the frame loop's decision (Kestrum.h).
 #pragma once
 
 #include <cstdint>
@@ -49,12 +51,9 @@ class BassTimer : public Sync::Timer {
   bool isPlaying() override;
 };
 
-// The sync device and the control callbacks it was made with.
+// The sync device the driver reads its tracks from.
 struct SyncHandle {
   sync_device* device;
-  void (*pause)(void* timer, int flag);
-  void (*set_row)(void* timer, int row);
-  int (*is_playing)(void* timer);
 };
 
 // Orders track names by content, so equal text finds one cache entry.
@@ -71,13 +70,15 @@ class BassSync {
   // A player's transport (pause, play, seek); the show never pauses.
   bool m_paused;     // paused by pause(), or at the music's end under getHoldingRow
   double m_heldRow;  // the row that stands while paused
-  bool m_atEnd;      // the music played to its end and holds there
+  bool m_atEnd;      // the music has played to its end (see isAtEnd)
 
   BassSync();
   // `silent`: no sound, the same timing (platform/audio.h).
   void init(std::string trackFile, float bpm, bool silent = false);
   // Starts the output and the music; the music stays still if paused before.
   void startPlaying();
+  // The row of the play position; notes whether the music had stopped
+  // playing when it was read (its end, or any state but playing) for isAtEnd.
   double getRow();
   // The row of the play position, with no end-of-music check.
   double getPositionRow();
@@ -93,6 +94,8 @@ class BassSync {
   // that row. False, with nothing moved, when `row` lies past the music's end.
   bool seek(double row);
   bool isPlaying();  // not paused, and the music is playing
+  // The music has played to its end: the last getRow found it no longer
+  // playing, or getHoldingRow holds it there (until play or seek).
   bool isAtEnd();
   // The sync device the tracks come from (a player reloads their files).
   sync_device* getSyncDevice();

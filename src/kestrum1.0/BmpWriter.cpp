@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 
 namespace KestrumSpace {
 
@@ -38,8 +38,8 @@ static void fillHeaders(uint8_t* header, int width, int height, uint32_t pixelBy
 }
 
 void BmpWriter::writeBmp(const char* path) {
-  Kestrum* engine = Kestrum::getInstance();
-  int width = engine->m_width, height = engine->m_height;
+  const KestrumState* state = kestrumState();
+  int width = state->m_width, height = state->m_height;
   // BMP rows are padded to 4 bytes; GL packs rows the same way at an
   // alignment of 4, so the read-back is already in file layout.
   size_t rowBytes = ((size_t)width * 3 + 3) & ~(size_t)3;

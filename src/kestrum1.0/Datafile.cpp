@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 
 namespace KestrumSpace {
 
@@ -21,7 +21,7 @@ Datafile::Datafile(std::string name)
       m_missing(false) {
   readWhole();
   m_lastModified = fileChanged();
-  Kestrum::Log("Loaded %s, %i bytes\n", name.c_str(), m_size);
+  kestrumLog("Loaded %s, %i bytes\n", name.c_str(), m_size);
 }
 
 Datafile::~Datafile() { delete[] m_data; }
@@ -31,13 +31,13 @@ int Datafile::fileLength() {
   long length = ftell(m_file);
   fseek(m_file, 0, SEEK_SET);
   // The size is kept in 32 bits; refuse rather than wrap.
-  if (length > INT_MAX) Kestrum::Error("File too large (2 GiB or more): %s\n", m_path.c_str());
+  if (length > INT_MAX) kestrumError("File too large (2 GiB or more): %s\n", m_path.c_str());
   return length < 0 ? 0 : (int)length;
 }
 
 time_t Datafile::fileChanged() {
   struct stat status;
-  if (stat(m_path.c_str(), &status) != 0) Kestrum::Error("stat() failed for %s", m_path.c_str());
+  if (stat(m_path.c_str(), &status) != 0) kestrumError("stat() failed for %s", m_path.c_str());
   return status.st_mtime;
 }
 
@@ -65,7 +65,7 @@ Datafile::Refresh Datafile::refresh() {
 }
 
 void Datafile::readWhole() {
-  if (!tryReadWhole()) Kestrum::Error("Error opening file: %s\n", m_path.c_str());
+  if (!tryReadWhole()) kestrumError("Error opening file: %s\n", m_path.c_str());
 }
 
 bool Datafile::tryReadWhole() {

@@ -7,7 +7,7 @@
 // Names are relative to the data directory: the path opened is "../data/"
 // followed by the name, relative to the working directory the engine set up.
 // A file that cannot be opened (a directory among them), a file of 2 GiB or
-// more and a failed status query end the program through Kestrum::Error.
+// more and a failed status query end the program through kestrumError.
 //
 // Change detection compares the file's modification time in whole seconds
 // with the one of the last read; any difference (even backwards) reloads.

@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/Texture.h"
 
 namespace KestrumSpace {
@@ -41,7 +41,7 @@ Fbo::Fbo(int width, int height, unsigned internalFormat, unsigned format, unsign
       m_height(height),
       m_previous(nullptr) {
   glGenFramebuffers(1, &m_fbo);
-  Kestrum::Log("creating FBO (%i,%i) ... ", width, height);
+  kestrumLog("creating FBO (%i,%i) ... ", width, height);
 
   glGenTextures(1, &m_colorTexture);
   glBindTexture(GL_TEXTURE_2D, m_colorTexture);
@@ -56,47 +56,45 @@ Fbo::Fbo(int width, int height, unsigned internalFormat, unsigned format, unsign
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       break;
     default:
-      Kestrum::Log("Impossibru sampring for flamebuffel");
+      kestrumLog("Impossibru sampring for flamebuffel");
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  Kestrum::checkGLErrors("\tColor attachment\n");
+  kestrumCheckGLErrors("\tColor attachment\n");
   glBindTexture(GL_TEXTURE_2D, 0);
 
   glGenRenderbuffers(1, &m_depthBuffer);
   glBindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  Kestrum::checkGLErrors("\tDepth attachment\n");
+  kestrumCheckGLErrors("\tDepth attachment\n");
 
   glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
   GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE)
-    Kestrum::Error("Framebuffer not complete\n\t%s\n", framebufferStatusName(status));
-  Kestrum::checkGLErrors("\tFramebuffer\n");
-  Kestrum::Log("\tdone\n");
+    kestrumError("Framebuffer not complete\n\t%s\n", framebufferStatusName(status));
+  kestrumCheckGLErrors("\tFramebuffer\n");
+  kestrumLog("\tdone\n");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Fbo::bind() {
-  Kestrum* engine = Kestrum::getInstance();
-  m_previous = engine->m_pCurrentFbo;
-  engine->m_pCurrentFbo = this;
+  m_previous = kestrumState()->setCurrentFbo(this);
   glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   glViewport(0, 0, m_width, m_height);
 }
 
 void Fbo::unBind() {
-  Kestrum* engine = Kestrum::getInstance();
-  engine->m_pCurrentFbo = m_previous;
+  KestrumState* state = kestrumState();
+  state->setCurrentFbo(m_previous);
   if (m_previous) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_previous->m_fbo);
     glViewport(0, 0, m_previous->m_width, m_previous->m_height);
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    engine->setResolution(engine->m_width, engine->m_height);
+    state->setResolution(state->m_width, state->m_height);
   }
 }
 

@@ -9,11 +9,12 @@
 //     target->overlay(BLEND_ALPHA, 1.0f, glm::vec2(1, 1), glm::vec2(0, 0));
 //     shader->bindFbo("scene", target, 0);  // or sample it in a shader
 //
-// Binds nest: the engine's m_pCurrentFbo names the current target and each
-// bind remembers the one before, so unbind strictly in reverse order.
-// Returning to the window restores its letterboxed viewport. Construction
-// always ends with the window framebuffer bound. An incomplete framebuffer
-// ends the program through Kestrum::Error. Targets are never destroyed.
+// Binds nest: the engine's m_pCurrentFbo (KestrumState, KestrumBase.h) names
+// the current target and each bind remembers the one before, so unbind
+// strictly in reverse order. Returning to the window restores its
+// letterboxed viewport. Construction always ends with the window framebuffer
+// bound. An incomplete framebuffer ends the program through kestrumError.
+// Targets are never destroyed.
 //
 // overlay() takes the half-size before the centre (the reverse of
 // Texture::overlay) and shows the rendered content upright.

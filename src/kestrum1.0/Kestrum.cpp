@@ -1,19 +1,15 @@
-// Kestrum.cpp - the engine singleton: start-up, frame loop, letterbox,
-// render-state cache and immediate drawing. See Kestrum.h for the usage.
+// Kestrum.cpp - the engine singleton: start-up, frame loop, immediate drawing
+// and shader reloading. See Kestrum.h for the usage.
 #include "kestrum1.0/Kestrum.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/freeglut.h>
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "always_assert.h"
 #include "kestrum1.0/BassSync.h"
-#include "platform/fullscreen_window.h"
+#include "platform/glut_window.h"
 #include "platform/resource_dir.h"
 #include "platform/swap_interval.h"
 #include "kestrum1.0/Datafile.h"
@@ -23,18 +19,12 @@ namespace KestrumSpace {
 
 Kestrum* Kestrum::m_pInstance = nullptr;
 
-// The cache starts on values no setter stores from the tables, so that the
-// first call of each setter in init always reaches GL.
+// The render-state cache, window size, render target and shader registry
+// start as KestrumState makes them.
 Kestrum::Kestrum()
     : m_frameCallback(nullptr),
       m_pBassSync(nullptr),
-      m_blendMode(BlendMode(~0u)),
-      m_depthMode(DepthMode(~0u)),
-      m_cullMode(CullMode(~0u)),
-      m_width(0),
-      m_height(0),
       m_quit(false),
-      m_pCurrentFbo(nullptr),
       m_endOfMusic(END_OF_MUSIC_QUIT) {}
 
 Kestrum* Kestrum::getInstance() {
@@ -42,55 +32,16 @@ Kestrum* Kestrum::getInstance() {
   return m_pInstance;
 }
 
+KestrumState* kestrumState() { return Kestrum::getInstance(); }
+
 // ---- start-up and shutdown ------------------------------------------------
 
 static void enterResourcesDirectory() {
   char dir[1024];
-  if (!resdir_get(dir, sizeof dir)) Kestrum::Error("chdir erreur");
+  if (!resdir_get(dir, sizeof dir)) kestrumError("chdir erreur");
   // A failed chdir shows up as the first loader's own "cannot open" error.
   int ignored = chdir(dir);
   (void)ignored;
-}
-
-// GLUT's fatal errors (no display, no visual it can draw on) end the
-// program with one line on standard error, standard output left empty.
-static void noWindow(const char* format, va_list args) {
-  fprintf(stderr, "%s: cannot open a window: ", program_invocation_short_name);
-  vfprintf(stderr, format, args);
-  fputc('\n', stderr);
-  exit(1);
-}
-
-// Where the X server cannot switch video modes (Xvfb, VNC, nested or remote
-// displays), the same full screen as a borderless window of the screen's size.
-// (Not glutFullScreen: without a window manager freeglut's own way leaves the
-// window unpainted.)
-static void openScreenSizedWindow(int width, int height) {
-  glutInitWindowPosition(0, 0);
-  glutInitWindowSize(width, height);
-  glutCreateWindow(program_invocation_short_name);
-  fullwin_request();
-}
-
-// Full screen at the desktop's size: game mode at the screen's own size
-// changes no video mode.
-static void openFullScreen() {
-  int width = glutGet(GLUT_SCREEN_WIDTH), height = glutGet(GLUT_SCREEN_HEIGHT);
-  char mode[64];
-  snprintf(mode, sizeof mode, "%ix%i:32", width, height);
-  glutGameModeString(mode);
-  if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE))
-    glutEnterGameMode();
-  else
-    openScreenSizedWindow(width, height);
-  glutSetCursor(GLUT_CURSOR_NONE);
-}
-
-static void initGlut(int argc, char** argv) {
-  int glutArgc = argc;
-  glutInitErrorFunc(noWindow);
-  glutInit(&glutArgc, argv);
-  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
 }
 
 static void setDefaultRenderState(Kestrum* e) {
@@ -102,19 +53,17 @@ static void setDefaultRenderState(Kestrum* e) {
 // Everything after the window is open: vertical sync, callbacks, size, state.
 static void finishWindow(Kestrum* e) {
   swapint_set(1);
-  glutDisplayFunc(kestrumGlutMainLoopCallback);
-  glutReshapeFunc(kestrumGlutResizeCallback);
-  glutKeyboardFunc(kestrumGlutKeyboardCallback);
-  e->m_width = glutGet(GLUT_WINDOW_WIDTH);
-  e->m_height = glutGet(GLUT_WINDOW_HEIGHT);
+  glutwin_set_callbacks(kestrumGlutMainLoopCallback, kestrumGlutResizeCallback,
+                        kestrumGlutKeyboardCallback);
+  glutwin_size(&e->m_width, &e->m_height);
   setDefaultRenderState(e);
 }
 
 void Kestrum::init(int argc, char** argv, void (*frameFunction)(double)) {
   enterResourcesDirectory();
   m_frameCallback = frameFunction;
-  initGlut(argc, argv);
-  openFullScreen();
+  glutwin_init(argc, argv);
+  glutwin_open_full_screen();
   finishWindow(this);
 }
 
@@ -124,9 +73,8 @@ void Kestrum::initWindowed(int argc, char** argv, void (*frameFunction)(double),
                            int height, const char* title) {
   enterResourcesDirectory();
   m_frameCallback = frameFunction;
-  initGlut(argc, argv);
-  glutInitWindowSize(width, height);
-  glutCreateWindow(title);
+  glutwin_init(argc, argv);
+  glutwin_open(width, height, title);
   finishWindow(this);
 }
 
@@ -145,7 +93,7 @@ void Kestrum::initBassSync(std::string trackFile, float bpm, bool silent) {
 
 void Kestrum::startPlaying() {
   m_pBassSync->startPlaying();
-  glutMainLoop();
+  glutwin_run();
 }
 
 void Kestrum::close() {
@@ -161,15 +109,22 @@ void Kestrum::frame(double row) {
   glFlush();
 }
 
+// The music's row for this frame. When the music driver reports the end, the
+// show still draws and shows this frame and quits at the next one; a player
+// holds the last row instead.
+double Kestrum::musicRow() {
+  if (m_endOfMusic == END_OF_MUSIC_HOLD) return m_pBassSync->getHoldingRow();
+  double row = m_pBassSync->getRow();
+  if (m_pBassSync->isAtEnd()) m_quit = true;
+  return row;
+}
+
 // A quit request is honoured before anything is drawn: after Esc no further
 // frame appears; when the music ends, the frame that noticed it was shown.
 void Kestrum::displayFrame() {
   if (m_quit) close();
-  double row =
-      m_endOfMusic == END_OF_MUSIC_HOLD ? m_pBassSync->getHoldingRow() : m_pBassSync->getRow();
-  frame(row);
-  glutSwapBuffers();
-  glutPostRedisplay();  // with the swap interval of 1 this paces the loop
+  frame(musicRow());
+  glutwin_show_frame();  // with the swap interval of 1 this paces the loop
   m_pBassSync->update();
 }
 
@@ -183,111 +138,6 @@ void kestrumGlutKeyboardCallback(unsigned char key, int x, int y) {
   (void)x;
   (void)y;
   if (key == 27) Kestrum::getInstance()->m_quit = true;
-}
-
-// ---- reporting -------------------------------------------------------------
-
-void Kestrum::Error(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  kestrumErrorV(format, args);
-}
-
-void Kestrum::Log(const char* format, ...) { (void)format; }
-
-long Kestrum::getMs() { return kestrumGetMs(); }
-
-void Kestrum::checkGLErrors(const char* where) { kestrumCheckGLErrors(where); }
-
-// 16:9 letterbox, in single precision as the picture was tuned with it:
-// 1440x900 gets y = 44, not 45.
-void Kestrum::setResolution(int width, int height) {
-  const float k = 16.0f / 9.0f;
-  m_width = width;
-  m_height = height;
-  float aspect = (float)width / (float)height;
-  float ratio = aspect / k;
-  if (aspect > k) {
-    float vw = (float)width / ratio;
-    glViewport((int)(((float)width - vw) * 0.5f), 0, (int)vw, height);
-  } else {
-    float vh = (float)height * ratio;
-    glViewport(0, (int)((double)height * (1.0 - (double)ratio) * 0.5), width, (int)vh);
-  }
-}
-
-// ---- render-state cache ----------------------------------------------------
-
-void Kestrum::setBlendMode(BlendMode mode) {
-  if (mode == m_blendMode) return;
-  m_blendMode = mode;
-  switch (mode) {
-    case BLEND_OFF:
-      glDisable(GL_BLEND);
-      return;
-    case BLEND_ADD:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE);
-      return;
-    case BLEND_INVERT_MULTIPLY:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-      return;
-    case BLEND_ALPHA:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      return;
-    case BLEND_EXCLUSION:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
-      return;
-    case BLEND_MULTIPLY:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-      return;
-    case BLEND_ALPHA_ADD:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      return;
-  }
-}
-
-void Kestrum::setDepthMode(DepthMode mode) {
-  if (mode == m_depthMode) return;
-  m_depthMode = mode;
-  switch (mode) {
-    case DEPTH_OFF:
-      glDisable(GL_DEPTH_TEST);
-      return;
-    case DEPTH_READ:
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_FALSE);
-      return;
-    case DEPTH_READ_WRITE:
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_TRUE);
-      return;
-  }
-}
-
-void Kestrum::setCullMode(CullMode mode) {
-  if (mode == m_cullMode) return;
-  m_cullMode = mode;
-  switch (mode) {
-    case CULL_OFF:
-      glDisable(GL_CULL_FACE);
-      return;
-    case CULL_FRONT:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_FRONT);
-      return;
-    case CULL_BACK:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
-      return;
-  }
 }
 
 // ---- immediate drawing -----------------------------------------------------
@@ -357,14 +207,10 @@ void glutRenderBitmapString(float x, float y, char* text) {
   glDisable(GL_TEXTURE_2D);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glRasterPos2f(x, y);
-  for (const char* c = text; *c; ++c)
-    glutBitmapCharacter(GLUT_BITMAP_8_BY_13, (int)(signed char)*c);
+  glutwin_draw_text(text);
 }
 
 // ---- shader registry (resources) -------------------------------------------
-// The registry points at shaders it does not own; they live until exit.
-
-void Kestrum::addShader(Shader* shader) { m_shaders.push_back(shader); }
 
 // Rebuilds, in registration order, every shader whose file changed on disk.
 void Kestrum::reloadShaders() {

@@ -9,35 +9,35 @@
 //     ...load textures, shaders, models...
 //     e->startPlaying();                       // never returns
 //
-// init opens the full screen: GLUT game mode at the screen's size or, where
+// init opens the full screen through the platform's GLUT window
+// (platform/glut_window.h): GLUT game mode at the screen's size or, where
 // the X server cannot switch modes (Xvfb, VNC), a borderless window of that
 // size. Where no window can be had at all it exits with status 1 and one
 // line on standard error.
 //
 // From then on frame(row) is called once per displayed frame with the music
 // position in rows. Esc or the end of the music ends the process with
-// status 0 at the start of the next frame; a player that sets m_endOfMusic
-// to END_OF_MUSIC_HOLD keeps the last row on screen instead.
+// status 0 at the start of the next frame: the music driver reports the end,
+// the frame loop decides. A player that sets m_endOfMusic to
+// END_OF_MUSIC_HOLD keeps the last row on screen instead.
 //
 // Blending, depth testing and face culling are changed only through
 // setBlendMode / setDepthMode / setCullMode, which skip the GL calls when the
 // requested mode is already in force. clear() starts a frame and resets them.
 //
 // Error() is the one fatal path: prints the formatted text as is, exit(1).
-// It, Log, getMs and checkGLErrors are the ground floor's functions
-// (KestrumBase.h, with the render-state enumerations) under the engine's name.
+// It, Log, getMs and checkGLErrors hand on to the ground floor's reporting
+// (KestrumBase.h, with the render-state enumerations), which is all there is.
 #pragma once
 
+#include <cstdarg>
 #include <string>
-#include <vector>
 
 #include "kestrum1.0/KestrumBase.h"
 
 namespace KestrumSpace {
 
 class BassSync;
-class Shader;
-class Fbo;
 
 // What the frame loop does when the music has played to its end.
 enum EndOfMusic : unsigned {
@@ -45,19 +45,16 @@ enum EndOfMusic : unsigned {
   END_OF_MUSIC_HOLD = 1   // a player: the music pauses there, the picture holds
 };
 
-class Kestrum {
+// The render-state cache (m_blendMode, m_depthMode, m_cullMode and their
+// setters), the window size (m_width, m_height, setResolution), the bound
+// render target (m_pCurrentFbo) and the shader registry (m_shaders,
+// addShader) are the engine's through KestrumState (KestrumBase.h).
+class Kestrum : public KestrumState {
  public:
   void (*m_frameCallback)(double row);
-  BassSync* m_pBassSync;  // owned
-  BlendMode m_blendMode;  // last mode applied to GL
-  DepthMode m_depthMode;
-  CullMode m_cullMode;
-  int m_width;  // whole window, not the letterboxed viewport
-  int m_height;
-  bool m_quit;                     // the next display callback shuts down
-  std::vector<Shader*> m_shaders;  // every shader built, not owned
-  Fbo* m_pCurrentFbo;              // bound render target; null = the window
-  EndOfMusic m_endOfMusic;         // END_OF_MUSIC_QUIT unless a player says otherwise
+  BassSync* m_pBassSync;    // owned
+  bool m_quit;              // the next display callback shuts down
+  EndOfMusic m_endOfMusic;  // END_OF_MUSIC_QUIT unless a player says otherwise
 
   static Kestrum* m_pInstance;
 
@@ -87,29 +84,39 @@ class Kestrum {
   // post the next redisplay, let the music driver update.
   void displayFrame();
   [[noreturn]] void close();
-  void setResolution(int width, int height);
 
-  [[noreturn]] static void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-  static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-  static long getMs();
-  static void checkGLErrors(const char* where);
+  // The ground floor's reporting (KestrumBase.h) under the engine's name.
+  [[noreturn]] static void Error(const char* format, ...) __attribute__((format(printf, 1, 2))) {
+    va_list args;
+    va_start(args, format);
+    kestrumErrorV(format, args);
+  }
+  static void Log(const char* format, ...) __attribute__((format(printf, 1, 2))) {
+    va_list args;
+    va_start(args, format);
+    kestrumLogV(format, args);
+    va_end(args);
+  }
+  static long getMs() { return kestrumGetMs(); }
+  static void checkGLErrors(const char* where) { kestrumCheckGLErrors(where); }
 
-  void setBlendMode(BlendMode mode);
-  void setDepthMode(DepthMode mode);
-  void setCullMode(CullMode mode);
   void clear(float r, float g, float b);
   void quad2D(BlendMode mode);
   void drawElements(unsigned primitive, float* vertices, float* normals, float* texCoords,
                     float* colors, unsigned* indices, unsigned count);
 
-  // Shader registry, in construction order; reloadShaders rebuilds every
-  // shader whose file changed on disk.
-  void addShader(Shader* shader);
+  // Rebuilds, in registration order, every shader of m_shaders whose file
+  // changed on disk.
   void reloadShaders();
   // reloadShaders for a player: a shader whose new file does not build keeps
   // its running program. Returns the messages of every shader whose file, as
   // it stands on disk, does not build ("" when all run their files).
   std::string reloadShadersKeepingBroken();
+
+ private:
+  // The music's row for a frame; at the music's end it sets m_quit or holds,
+  // as m_endOfMusic says.
+  double musicRow();
 };
 
 // GLUT callbacks registered by init.

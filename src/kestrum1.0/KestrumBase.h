@@ -1,18 +1,20 @@
 // KestrumBase.h - the engine's ground floor: what every engine class uses
 // without the singleton. Fatal errors, the log sink, the wall clock, the GL
-// error hook, the data path, the render-state enumerations and the matrix
-// reset of screen-space drawing.
+// error hook, the data path, the render-state enumerations, the matrix
+// reset of screen-space drawing, and the state record the engine shares with
+// its classes (render-state cache, window size, render target, shaders).
 //
 //     kestrumError("Error opening file: %s\n", path);  // prints, exit(1)
 //     FILE* f = fopen(dataPath("spiral.glsl").c_str(), "rb");
 //     resetMatrices(GL_PROJECTION);  // both identity, projection current
 //
-// Kestrum::Error, Log, getMs and checkGLErrors (Kestrum.h) are these same
-// functions under the singleton's name.
+// This is the engine's one reporting place: Kestrum::Error, Log, getMs and
+// checkGLErrors (Kestrum.h) only hand their arguments on to these.
 #pragma once
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace KestrumSpace {
 
@@ -41,6 +43,7 @@ enum CullMode : unsigned { CULL_OFF = 0, CULL_FRONT = 1, CULL_BACK = 2 };
 [[noreturn]] void kestrumErrorV(const char* format, va_list args);
 // The log sink: takes progress messages and writes nothing.
 void kestrumLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void kestrumLogV(const char* format, va_list args);
 // Wall-clock milliseconds since the Unix epoch.
 long kestrumGetMs();
 // A hook called after a step, with a label naming it; does nothing.
@@ -57,5 +60,46 @@ std::string dataDirectory();
 // Loads identity into both GL matrices, `current` (GL_PROJECTION or
 // GL_MODELVIEW) last, so that it stays the current matrix mode.
 void resetMatrices(unsigned current);
+
+class Shader;
+class Fbo;
+
+// What the engine's classes share with it: the render-state cache, the window
+// size with its letterboxed viewport, the render target now bound and the
+// shader registry. The engine (Kestrum.h) is built on this record, so its
+// members and operations are the engine's own; textures, render targets,
+// shaders and screenshots reach it through kestrumState() alone.
+//
+//     kestrumState()->setBlendMode(BLEND_ALPHA);   // GL only on a change
+//     m_previous = kestrumState()->setCurrentFbo(this);
+class KestrumState {
+ public:
+  BlendMode m_blendMode;  // last mode applied to GL
+  DepthMode m_depthMode;
+  CullMode m_cullMode;
+  int m_width;  // whole window, not the letterboxed viewport
+  int m_height;
+  std::vector<Shader*> m_shaders;  // every shader built, not owned
+  Fbo* m_pCurrentFbo;              // bound render target; null = the window
+
+  KestrumState();
+
+  // Blending, depth testing and face culling change only through these,
+  // which skip the GL calls when the mode is already in force.
+  void setBlendMode(BlendMode mode);
+  void setDepthMode(DepthMode mode);
+  void setCullMode(CullMode mode);
+  // Stores the window size and sets the 16:9 letterboxed viewport in it.
+  void setResolution(int width, int height);
+  // Names `fbo` (null: the window) as the bound render target; returns the
+  // one named before. Binding it in GL is the caller's part.
+  Fbo* setCurrentFbo(Fbo* fbo);
+  void addShader(Shader* shader);
+};
+
+// The engine's record: Kestrum::getInstance(), made on first use. Defined
+// with the engine (Kestrum.cpp), so that the classes below it need only this
+// header.
+KestrumState* kestrumState();
 
 }  // namespace KestrumSpace

@@ -2,7 +2,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/Mesh.h"
 
 namespace KestrumSpace {
@@ -28,11 +28,11 @@ Mesh::Mesh(const glm::vec3* positions, const glm::vec2* texCoords, const glm::ve
       m_normalBuffer(0),
       m_texCoordBuffer(0),
       m_triangleBuffer(0) {
-  Kestrum::Log("\tNew mesh: %i vertices, %i faces, %i vertex links", vertexCount, triangleCount,
-               linkCount);
-  if (m_computedNormals) Kestrum::Log(", calculated normals");
+  kestrumLog("\tNew mesh: %i vertices, %i faces, %i vertex links", vertexCount, triangleCount,
+             linkCount);
+  if (m_computedNormals) kestrumLog(", calculated normals");
   generateVBOs();
-  Kestrum::Log(" ... done\n");
+  kestrumLog(" ... done\n");
 }
 
 Mesh::~Mesh() {

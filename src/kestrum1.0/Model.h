@@ -71,7 +71,7 @@ class ModelBuilder {
 // order. Returns the group count: the number of "g " and "o " lines, at least 1.
 int loadModel(const unsigned char* data, int size, ModelBuilder& builder);
 
-// Builds one GL Mesh per group onto a list and logs through the engine; the
+// Builds one GL Mesh per group onto a list and logs through kestrumLog; the
 // builder Model uses, also usable on bytes read some other way.
 class MeshListBuilder : public ModelBuilder {
  public:

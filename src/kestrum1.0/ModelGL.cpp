@@ -1,13 +1,13 @@
 // ModelGL.cpp - Model: an OBJ file from the data directory turned into GL
 // meshes, one per group. Parsing is in Model.cpp; see Model.h for use.
 #include "kestrum1.0/Datafile.h"
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/Mesh.h"
 #include "kestrum1.0/Model.h"
 
 namespace KestrumSpace {
 
-void MeshListBuilder::log(const char* text) { Kestrum::Log("%s", text); }
+void MeshListBuilder::log(const char* text) { kestrumLog("%s", text); }
 
 void MeshListBuilder::addMesh(const MeshSource& g) {
   m_meshes->push_back(new Mesh(g.positions, g.texCoords, g.normals, g.triangles, g.vertexCount,

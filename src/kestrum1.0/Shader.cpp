@@ -11,7 +11,7 @@
 
 #include "kestrum1.0/Datafile.h"
 #include "kestrum1.0/Fbo.h"
-#include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/ShaderFile.h"
 #include "kestrum1.0/Texture.h"
 
@@ -23,7 +23,7 @@ Shader::Shader(std::string name) {
   m_vertexShader = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
   m_fragmentShader = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
   m_program = glCreateProgramObjectARB();
-  Kestrum::getInstance()->addShader(this);
+  kestrumState()->addShader(this);
   load();
 }
 
@@ -116,7 +116,7 @@ bool buildsCleanly(const Datafile* file, std::string* error) {
 void Shader::load() {
   const char* path = m_pDatafile->path().c_str();
   std::string vertex, fragment, error;
-  if (!splitFile(m_pDatafile, &vertex, &fragment, &error)) Kestrum::Error("%s", error.c_str());
+  if (!splitFile(m_pDatafile, &vertex, &fragment, &error)) kestrumError("%s", error.c_str());
   compile(m_vertexShader, GL_VERTEX_SHADER_ARB, path, vertex);
   compile(m_fragmentShader, GL_FRAGMENT_SHADER_ARB, path, fragment);
   // On a reload both objects are attached already; attaching them again would
@@ -127,7 +127,7 @@ void Shader::load() {
     glAttachObjectARB(m_program, m_vertexShader);
     glAttachObjectARB(m_program, m_fragmentShader);
   }
-  if (!linkProgram(m_program, path, &error)) Kestrum::Error("%s", error.c_str());
+  if (!linkProgram(m_program, path, &error)) kestrumError("%s", error.c_str());
 }
 
 void Shader::compile(unsigned shader, unsigned type, const char* name, const char* source) {
@@ -135,10 +135,10 @@ void Shader::compile(unsigned shader, unsigned type, const char* name, const cha
 }
 
 void Shader::compile(unsigned shader, unsigned type, const char* name, const std::string& source) {
-  Kestrum::Log("\tCompiling %s: ", name);
+  kestrumLog("\tCompiling %s: ", name);
   std::string error;
-  if (!compileStage(shader, type, name, source, &error)) Kestrum::Error("%s", error.c_str());
-  Kestrum::Log("ok\n");
+  if (!compileStage(shader, type, name, source, &error)) kestrumError("%s", error.c_str());
+  kestrumLog("ok\n");
 }
 
 bool Shader::reloadIfBuilds() {

@@ -10,9 +10,10 @@
 // The file holds both stages, split by the marker line ShaderFile.h
 // describes. A GL context must be current. A file that cannot be read, lacks
 // the marker, or does not compile or link ends the program through
-// Kestrum::Error, also when it happens on a reload. Every shader registers
-// itself with the engine, so Kestrum::reloadShaders can rebuild it when its
-// file changes; uniform values must then be set again.
+// kestrumError, also when it happens on a reload. Every shader registers
+// itself in the engine's m_shaders (KestrumState, KestrumBase.h), so
+// Kestrum::reloadShaders can rebuild it when its file changes; uniform values
+// must then be set again.
 #pragma once
 
 #include <cstdint>

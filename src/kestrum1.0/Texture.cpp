@@ -5,7 +5,6 @@
 #include <GL/glext.h>
 
 #include "kestrum1.0/Datafile.h"
-#include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/TextureImage.h"
 
 namespace KestrumSpace {
@@ -17,18 +16,18 @@ Texture::Texture(std::string name) {
   TextureImage image = textureImageDecode(m_pDatafile->m_data, m_pDatafile->m_size);
   m_width = image.width;
   m_height = image.height;
-  Kestrum::Log("\tTexture: %ix%i, %i components\n", m_width, m_height, image.components);
-  if (!image.pixels) Kestrum::Error("\tsbt_image failed to process image\n");
+  kestrumLog("\tTexture: %ix%i, %i components\n", m_width, m_height, image.components);
+  if (!image.pixels) kestrumError("\tsbt_image failed to process image\n");
   TexturePixelFormat format;
   if (!textureImageFormat(image.components, &format))
-    Kestrum::Error("\tUnregonized number of components: %i\n", image.components);
+    kestrumError("\tUnregonized number of components: %i\n", image.components);
 
   // A texture beyond the GL's limit would sample as white, silently.
   GLint largest = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
   if (m_width > largest || m_height > largest)
-    Kestrum::Error("\tTexture %s is %ix%i pixels, larger than this OpenGL takes (%ix%i)\n",
-                   m_pDatafile->path().c_str(), m_width, m_height, largest, largest);
+    kestrumError("\tTexture %s is %ix%i pixels, larger than this OpenGL takes (%ix%i)\n",
+                 m_pDatafile->path().c_str(), m_width, m_height, largest, largest);
 
   glGenTextures(1, &m_textureId);
   glBindTexture(GL_TEXTURE_2D, m_textureId);
@@ -64,10 +63,10 @@ void textureOverlay(unsigned textureId, bool bottomRowFirst, BlendMode mode, flo
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
   else
     glColor4f(alpha, alpha, alpha, 1.0f);
-  Kestrum* engine = Kestrum::getInstance();
-  engine->setDepthMode(DEPTH_OFF);
-  engine->setBlendMode(mode);
-  engine->setCullMode(CULL_OFF);
+  KestrumState* state = kestrumState();
+  state->setDepthMode(DEPTH_OFF);
+  state->setBlendMode(mode);
+  state->setCullMode(CULL_OFF);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, textureId);
 

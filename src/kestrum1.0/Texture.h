@@ -7,7 +7,7 @@
 //
 // PNG, BMP and TGA images with 1 (grey), 3 (RGB) or 4 (RGBA) channels of any
 // width are accepted; an undecodable image or another channel count ends the
-// program through Kestrum::Error. Texture coordinate t = 0 is the image's top row;
+// program through kestrumError. Texture coordinate t = 0 is the image's top row;
 // filtering is trilinear and coordinates repeat. A GL context must be
 // current. Textures live until the process ends.
 //

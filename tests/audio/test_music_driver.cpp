@@ -1,6 +1,6 @@
 // The music driver: rows from the play position with their two roundings to
-// float, the track cache of getValue, the end of the music, the control
-// callbacks, and its fatal messages.
+// float, the track cache of getValue, the end of the music, the timer's
+// transport, and its fatal messages.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -75,9 +75,6 @@ TEST_F(MusicDriver, InitOpensTheStreamStoppedWithTheRowRate) {
   ASSERT_NE(music->m_pSync, nullptr);
   EXPECT_EQ(music->m_pTimer->m_rowsPerSecond, 175.0 / 60.0 * 8.0);
   EXPECT_STREQ(music->m_pSync->device->path_prefix, "../data/sync");
-  EXPECT_EQ(music->m_pSync->pause, &Sync::xpause);
-  EXPECT_EQ(music->m_pSync->set_row, &Sync::xset_row);
-  EXPECT_EQ(music->m_pSync->is_playing, &Sync::xis_playing);
   EXPECT_EQ(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_STOPPED);
   EXPECT_TRUE(music->m_trackCache.empty());
 }
@@ -115,39 +112,41 @@ TEST_F(MusicDriver, SetRowMovesTheMusic) {
     music->setRow(row);
     EXPECT_EQ(music->getRow(), (double)(float)row);
   }
-  Sync::xset_row(music->m_pTimer, 1400);
+  music->m_pTimer->setRow(1400.0f);
   EXPECT_EQ(music->getRow(), 1400.0);
 }
 
-TEST_F(MusicDriver, ControlCallbacksPauseAndPlay) {
+TEST_F(MusicDriver, TimerPausesAndPlays) {
   music->init("half.mp3", kBpm);
   music->startPlaying();
-  EXPECT_EQ(Sync::xis_playing(music->m_pTimer), 1);
-  Sync::xpause(music->m_pTimer, 1);
-  EXPECT_EQ(Sync::xis_playing(music->m_pTimer), 0);
+  EXPECT_TRUE(music->m_pTimer->isPlaying());
+  music->m_pTimer->pause();
+  EXPECT_FALSE(music->m_pTimer->isPlaying());
   EXPECT_EQ(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_PAUSED);
-  Sync::xpause(music->m_pTimer, 0);
-  EXPECT_EQ(Sync::xis_playing(music->m_pTimer), 1);
+  music->m_pTimer->play();
+  EXPECT_TRUE(music->m_pTimer->isPlaying());
 }
 
-// Before startPlaying the stream is not playing: getRow raises the quit
-// flag and still answers the row.
-TEST_F(MusicDriver, GetRowOfAStoppedStreamRaisesQuit) {
+// Before startPlaying the stream is not playing: getRow reports the end and
+// still answers the row. Quitting on it is the frame loop's decision, not
+// the driver's.
+TEST_F(MusicDriver, GetRowOfAStoppedStreamReportsTheEnd) {
   music->init(longTrack(), kBpm);
   music->setRow(1400.0);
   EXPECT_EQ(music->getRow(), 1400.0);
-  EXPECT_TRUE(Kestrum::getInstance()->m_quit);
+  EXPECT_TRUE(music->isAtEnd());
+  EXPECT_FALSE(Kestrum::getInstance()->m_quit);
 }
 
-// Played to its end, the row keeps rising and getRow then raises the quit
-// flag with the row of the last frame heard.
-TEST_F(MusicDriver, EndOfMusicRaisesQuitWithTheLastRow) {
+// Played to its end, the row keeps rising and getRow then reports the end
+// with the row of the last frame heard.
+TEST_F(MusicDriver, EndOfMusicIsReportedWithTheLastRow) {
   music->init("half.mp3", kBpm);
   music->startPlaying();
   const double endRow = (double)(float)(35.0 / 3.0);
   double previous = 0.0, row = 0.0;
   int between = 0;  // frames drawn while the music played
-  for (int frame = 0; !Kestrum::getInstance()->m_quit && frame < 1000; frame++) {
+  for (int frame = 0; !music->isAtEnd() && frame < 1000; frame++) {
     row = music->getRow();
     EXPECT_GE(row, previous);
     if (row > 0.0 && row < endRow) between++;
@@ -155,7 +154,8 @@ TEST_F(MusicDriver, EndOfMusicRaisesQuitWithTheLastRow) {
     music->update();
     usleep(16667);
   }
-  EXPECT_TRUE(Kestrum::getInstance()->m_quit);
+  EXPECT_TRUE(music->isAtEnd());
+  EXPECT_FALSE(Kestrum::getInstance()->m_quit);
   EXPECT_EQ(row, endRow);
   EXPECT_GT(between, 0);
 }

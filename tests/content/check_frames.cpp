@@ -395,8 +395,7 @@ int main(int argc, char** argv) {
   }
   std::map<std::string, int> first = readSections(argv[2]);
   BassSync music;
-  SyncHandle handle = {sync_create_device((std::string(argv[1]) + "/sync").c_str()), nullptr,
-                       nullptr, nullptr};
+  SyncHandle handle = {sync_create_device((std::string(argv[1]) + "/sync").c_str())};
   music.m_pSync = &handle;
   Kestrum::getInstance()->m_pBassSync = &music;
 

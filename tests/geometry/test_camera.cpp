@@ -40,7 +40,7 @@ class CameraTest : public ResourcesGlTest {
  protected:
   void SetUp() override {
     ResourcesGlTest::SetUp();
-    m_music.m_pSync = new SyncHandle{nullptr, nullptr, nullptr, nullptr};
+    m_music.m_pSync = new SyncHandle{nullptr};
     restartMusic();
     Kestrum::getInstance()->m_pBassSync = &m_music;
   }
