@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_args.h"
+#include "cli/cli_screen.h"
 #include "editor.h"
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
 #include "platform/malloc_pages.h"
-#include "test3d/test3d.h"
 #include "shader_lines.h"
-#include "tool_args.h"
-#include "tool_screen.h"
+#include "test3d/test3d.h"
 #include "track_reload.h"
 
 using namespace KestrumSpace;
@@ -40,7 +40,7 @@ const char kUsage[] =
     "  --time SECONDS  start this far into the music\n"
     "  --size WxH      window size, each side from 16, no larger than the\n"
     "                  screen (default 1280x720)\n"
-    "  --paused        start paused\n" TOOL_USAGE_CONVENTION
+    "  --paused        start paused\n" CLI_USAGE_CONVENTION
     "\n"
     "Keys:\n"
     "  Space           pause / resume picture and music together\n"
@@ -83,7 +83,7 @@ const int kMaxSide = 16384;
 Options parseOptions(int argc, char** argv) {
   Options o;
   static const std::string usage = std::string(kUsage) + "\n" + editor_help;
-  ToolArgs args("preview", argc, argv, usage.c_str());
+  CliArgs args("preview", argc, argv, usage.c_str());
   while (args.next()) {
     if (args.is("--row")) {
       std::string text = args.value();
@@ -95,7 +95,7 @@ Options parseOptions(int argc, char** argv) {
       o.startOption = "--time " + text;
     } else if (args.is("--size")) {
       args.size(&o.width, &o.height, 16, kMaxSide);
-      toolCheckFitsScreen(args, "--size", o.width, o.height, "");
+      cli_check_fits_screen(args, "--size", o.width, o.height, "");
     } else if (args.is("--paused")) {
       o.paused = true;
     } else {
@@ -256,8 +256,8 @@ int main(int argc, char** argv) {
   g_player.frameRate = FrameRate();  // counted from the first frame, not from start-up
   if (o.paused) music()->pause();
   if (!music()->seek(o.startRow))
-    toolUsageError("preview",
-                   "nothing to play from " + o.startOption + ": it is past the end of the music");
+    cli_usage_error("preview",
+                    "nothing to play from " + o.startOption + ": it is past the end of the music");
   e->startPlaying();
   e->close();  // only if the GLUT loop ever returned
 }
