@@ -21,7 +21,7 @@
 #include "capture_frames.h"
 #include "cli/cli_args.h"
 #include "kestrum1.0/KestrumBase.h"
-#include "output_file.h"
+#include "platform/output_file.h"
 #include "test3d/test3d.h"
 #include "video_out.h"
 

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 
 #include "cli/cli_args.h"
-#include "output_file.h"
+#include "platform/output_file.h"
 #include "sync/track.h"
 #include "sync/track_file.h"
 
