@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "sync/track_file.h"
 
@@ -32,19 +32,6 @@ std::string encode(const TrackEditKeys& keys) {
   std::string bytes(sync_track_file_size((int32_t)keys.size()), '\0');
   sync_encode_keys(keys.data(), (int32_t)keys.size(), (unsigned char*)&bytes[0]);
   return bytes;
-}
-
-bool readWhole(const std::string& path, std::string* bytes, int* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = errno;
-    return false;
-  }
-  std::ostringstream all;
-  all << in.rdbuf();
-  *bytes = all.str();
-  *error = in.bad() ? EIO : 0;
-  return !in.bad();
 }
 
 TrackEditKeys taken(sync_track* t) {
@@ -100,7 +87,7 @@ std::string trackedit_load(const TrackEditPlaces& at, const std::string& name,
   keys->clear();
   std::string path = trackedit_track_path(at, name), bytes;
   int error;
-  if (!readWhole(path, &bytes, &error)) return error == ENOENT ? "" : failure(path, error);
+  if (!input_read_file(path, &bytes, &error)) return error == ENOENT ? "" : failure(path, error);
   sync_track fresh = {nullptr, nullptr, 0};
   char fault[SYNC_FAULT_SIZE];
   bool ok = sync_check_track_file((const unsigned char*)bytes.data(), bytes.size(), &fresh, fault,
@@ -122,7 +109,7 @@ std::string trackedit_read_recovery(const std::string& path, TrackEditNamedKeys*
   tracks->clear();
   std::string bytes;
   int error;
-  if (!readWhole(path, &bytes, &error)) return error == ENOENT ? "" : failure(path, error);
+  if (!input_read_file(path, &bytes, &error)) return error == ENOENT ? "" : failure(path, error);
   std::string fault = trackedit_parse_recovery(bytes, tracks);
   return fault.empty() ? "" : path + ": " + fault;
 }

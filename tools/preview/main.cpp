@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
+#include "platform/input_file.h"
 #include "platform/malloc_pages.h"
 #include "shader_lines.h"
 #include "test3d/test3d.h"
@@ -140,9 +139,11 @@ void onSpecialKey(int key, int, int) {
 
 // ---- reloading ----------------------------------------------------------------
 
+// A shader file's text for the build messages; "" when it cannot be read.
 std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  int error;
+  return input_read_file(path, &text, &error) ? text : "";
 }
 
 void reloadChangedFiles() {

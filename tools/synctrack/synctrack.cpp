@@ -7,7 +7,6 @@
  *
  * See usage_text below for the text format.
  */
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "cli/cli_args.h"
+#include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "sync/track.h"
 #include "sync/track_file.h"
@@ -56,34 +54,19 @@ static const char usage_text[] =
 
 static const char program[] = "synctrack";
 
-/* "cannot read (REASON): ABSOLUTE-PATH", the reason taken from errno. */
-[[noreturn]] static void fail_reading(const char* path) {
-  cli_fail_on(program, std::string("cannot read (") + std::strerror(errno) + ")", path);
-}
-
 /* ---- text to track file ---- */
 
-static std::vector<char> read_whole(const char* path) {
-  FILE* in = std::fopen(path, "r");
-  if (!in) fail_reading(path);
-  // Reading a directory gives no error of its own on every system.
-  struct stat status;
-  if (fstat(fileno(in), &status) == 0 && S_ISDIR(status.st_mode)) {
-    errno = EISDIR;
-    fail_reading(path);
-  }
-  std::vector<char> text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    text.insert(text.end(), buffer, buffer + n);
-  if (std::ferror(in)) fail_reading(path);
-  std::fclose(in);
-  return text;
+/* The file's bytes; a failure names it as "cannot read (REASON): ABSOLUTE-PATH". */
+static std::string read_whole(const char* path) {
+  std::string bytes;
+  int error;
+  if (!input_read_file(path, &bytes, &error))
+    cli_fail_on(program, std::string("cannot read (") + std::strerror(error) + ")", path);
+  return bytes;
 }
 
 static std::vector<unsigned char> compile(const char* path) {
-  std::vector<char> text = read_whole(path);
+  std::string text = read_whole(path);
   struct sync_track t = {nullptr, nullptr, 0};
   char fault[SYNC_FAULT_SIZE];
   if (!sync_parse_keys(text.data(), text.size(), &t, fault, sizeof fault))
@@ -94,7 +77,7 @@ static std::vector<unsigned char> compile(const char* path) {
   return bytes;
 }
 
-/* Replaces what `path` names whole or not at all (see output_file.h). */
+/* Replaces what `path` names whole or not at all (platform/output_file.h). */
 static void write_output(const char* path, const std::vector<unsigned char>& bytes) {
   std::string error;
   if (!output_write_file(path, bytes.data(), bytes.size(), &error)) cli_fail(program, error);
@@ -111,7 +94,7 @@ struct track_file {
 };
 
 static track_file read_track_file(const char* path) {
-  std::vector<char> bytes = read_whole(path);
+  std::string bytes = read_whole(path);
   track_file tf;
   tf.track = {nullptr, nullptr, 0};
   tf.well_formed = sync_check_track_file((const unsigned char*)bytes.data(), bytes.size(),
