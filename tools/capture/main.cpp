@@ -21,6 +21,7 @@
 #include "capture_frames.h"
 #include "cli/cli_args.h"
 #include "kestrum1.0/KestrumBase.h"
+#include "kestrum1.0/Rows.h"
 #include "platform/output_file.h"
 #include "test3d/test3d.h"
 #include "video_out.h"
@@ -57,6 +58,8 @@ const char kUsage[] =
     "the stills) and the ffmpeg and ffprobe commands are checked before the\n"
     "first frame is drawn.\n";
 
+static_assert(KestrumSpace::ROWS_PER_BEAT == 8, "the usage text gives the rows a beat");
+
 struct Options {
   int width = 1920, height = 1080;
   int fps = 60;
@@ -70,7 +73,7 @@ struct Options {
 
 // Limits that keep every frame number and row well inside their types.
 const double kMaxSeconds = 86400.0;
-const double kMaxRow = kMaxSeconds * SHOW_BPM / 60.0 * 8.0;
+const double kMaxRow = kMaxSeconds * SHOW_BPM / 60.0 * KestrumSpace::ROWS_PER_BEAT;
 const int kMaxSide = 16384;
 
 [[noreturn]] void fail(const std::string& message) { cli_fail("capture", message); }

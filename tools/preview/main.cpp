@@ -56,9 +56,9 @@ const char kUsage[] =
     "missing for a while (as some editors save), shown as missing. At the end of\n"
     "the music the picture holds on the last row; Space plays it again.\n";
 
+static_assert(ROWS_PER_BEAT == 8 && ROWS_PER_BAR == 32, "the usage text gives the sizes");
+
 const double kRowsPerSecond = rowsPerSecond(SHOW_BPM);
-const double kBeatRows = ROWS_PER_BEAT;
-const double kBarRows = 4 * ROWS_PER_BEAT;
 
 struct Player {
   bool showStatus = true;
@@ -131,7 +131,7 @@ void onKey(unsigned char key, int, int) {
 
 void onSpecialKey(int key, int, int) {
   if (editor_special_key(key)) return;
-  double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? kBarRows : kBeatRows;
+  double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? ROWS_PER_BAR : ROWS_PER_BEAT;
   if (key == GLUT_KEY_LEFT) music()->seek(music()->getHoldingRow() - step);
   if (key == GLUT_KEY_RIGHT) music()->seek(music()->getHoldingRow() + step);
   if (key == GLUT_KEY_HOME) restart();
@@ -210,7 +210,7 @@ void drawOverlay(double row) {
   if (!g_player.showStatus) return;
   char status[160];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s  %s", row,
-           secondsAtRow(row, kRowsPerSecond), row / kBeatRows, g_player.frameRate.perSecond,
+           secondsAtRow(row, kRowsPerSecond), row / ROWS_PER_BEAT, g_player.frameRate.perSecond,
            music()->isAtEnd()     ? "  end"
            : music()->isPlaying() ? ""
                                   : "  paused",
