@@ -1,5 +1,6 @@
-// Fuzzes the track file reader: any bytes as a track file, read through the
-// device's io callbacks, then evaluated at rows around every key.
+// Fuzzes the track file reader: any bytes as a track file, read by a device
+// through io callbacks that serve them from memory (track_file.h), then
+// evaluated at rows around every key.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <initializer_list>
 
 #include "sync/device.h"
+#include "sync/track_file.h"
 
 namespace {
 

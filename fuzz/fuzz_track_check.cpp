@@ -1,6 +1,7 @@
-// Fuzzes the check of a track file's well-formedness (what the preview
-// player takes when a file changes): any bytes as the file; a file it accepts must hold exactly its
-// announced keys with rows rising, or the player would take keys the show cannot search.
+// Fuzzes the reader of a track file's bytes (sync_check_track_file, through
+// which the preview player, the track editor and synctrack take keys): any
+// bytes as the file; a file it accepts must hold exactly its announced keys
+// with rows rising, or a player would take keys the show cannot search.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

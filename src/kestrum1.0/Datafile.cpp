@@ -16,8 +16,7 @@ Datafile::Datafile(std::string name)
       m_file(nullptr),
       m_path(dataPath(name)),
       m_lastModified(0),
-      m_readStamp{0, 0},
-      m_readSize(0),
+      m_readStamp{false, {0, 0}, 0},
       m_missing(false) {
   readWhole();
   m_lastModified = fileChanged();
@@ -50,17 +49,15 @@ bool Datafile::reloadIfChanged() {
 }
 
 Datafile::Refresh Datafile::refresh() {
-  struct stat status;
-  if (stat(m_path.c_str(), &status) != 0) {
+  FileStamp now = filewatch_stamp(m_path);
+  if (!now.exists) {
     m_missing = true;
     return REFRESH_MISSING;
   }
-  bool same = !m_missing && status.st_mtim.tv_sec == m_readStamp.tv_sec &&
-              status.st_mtim.tv_nsec == m_readStamp.tv_nsec && status.st_size == m_readSize;
-  if (same) return REFRESH_SAME;
+  if (!m_missing && filewatch_same(now, m_readStamp)) return REFRESH_SAME;
   m_missing = !tryReadWhole();
   if (m_missing) return REFRESH_MISSING;
-  m_lastModified = m_readStamp.tv_sec;
+  m_lastModified = m_readStamp.modified.tv_sec;
   return REFRESH_RELOADED;
 }
 
@@ -78,8 +75,7 @@ bool Datafile::tryReadWhole() {
     m_file = nullptr;
     return false;
   }
-  m_readStamp = status.st_mtim;
-  m_readSize = status.st_size;
+  m_readStamp = filewatch_stamp_of(status);
   int length = fileLength();
   delete[] m_data;
   m_data = new char[length];

@@ -13,7 +13,8 @@
 // with the one of the last read; any difference (even backwards) reloads.
 // After a reload the old m_data is freed: pointers into it are stale.
 //
-// Live tools use refresh() instead: to the nanosecond, and a file that goes
+// Live tools use refresh() instead: the file's stamp (platform/file_watch.h:
+// modification time to the nanosecond and size), and a file that goes
 // missing for a while (an editor saving by delete-then-write) is no error.
 #pragma once
 
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+
+#include "platform/file_watch.h"
 
 namespace KestrumSpace {
 
@@ -56,9 +59,8 @@ class Datafile {
   FILE* m_file;  // open only while a read is under way
   std::string m_path;
   time_t m_lastModified;
-  struct timespec m_readStamp;  // modification time of the last read, to the nanosecond
-  int64_t m_readSize;           // the file's size then
-  bool m_missing;               // refresh() found no file to read
+  FileStamp m_readStamp;  // the file as it was read last (platform/file_watch.h)
+  bool m_missing;         // refresh() found no file to read
 
   void readWhole();
   // readWhole without the fatal path: false, content unchanged, when the

@@ -1,5 +1,8 @@
-// Rows.h - the music position in rows: ROWS_PER_BEAT rows a beat, and the one
-// rule that turns a time into the row the show draws at that time.
+// Rows.h - the music position in rows: ROWS_PER_BEAT rows a beat,
+// BEATS_PER_BAR beats a bar, and the one rule that turns a time into the row
+// the show draws at that time. Every other part of the project (the
+// preview's seeking and status line, the track editor's grid, the capture's
+// limits) takes these sizes from here.
 //
 //     double perSecond = rowsPerSecond(175.0f);      // 23.333... at 175 BPM
 //     double row = rowAtSeconds(1.0, perSecond);     // 70/3 as a float
@@ -14,6 +17,8 @@
 namespace KestrumSpace {
 
 constexpr int ROWS_PER_BEAT = 8;
+constexpr int BEATS_PER_BAR = 4;
+constexpr int ROWS_PER_BAR = BEATS_PER_BAR * ROWS_PER_BEAT;
 
 // Rows a second at `bpm` beats a minute (the division first, in double).
 inline double rowsPerSecond(float bpm) { return (double)bpm / 60.0 * ROWS_PER_BEAT; }

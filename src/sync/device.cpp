@@ -1,11 +1,10 @@
-/* device.cpp - the sync device and the track file reader. */
+/* device.cpp - the sync device: tracks by name, each read once from its
+ * file through the device's callbacks. See device.h. */
 #include "sync/device.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "sync/track_file.h"
 
 static void* default_open(const char* path, const char* mode) { return std::fopen(path, mode); }
 
@@ -39,46 +38,6 @@ void sync_destroy_device(struct sync_device* d) {
 }
 
 void sync_set_io_cb(struct sync_device* d, const struct sync_io_cb* cb) { d->io = *cb; }
-
-static bool read_key(const struct sync_io_cb* io, void* handle, struct sync_key* key) {
-  int8_t interpolation;
-  if (io->read(&key->row, sizeof(key->row), 1, handle) != 1 ||
-      io->read(&key->value, sizeof(key->value), 1, handle) != 1 ||
-      io->read(&interpolation, sizeof(interpolation), 1, handle) != 1)
-    return false;
-  key->interpolation = (enum sync_interpolation)interpolation;
-  return true;
-}
-
-void sync_read_keys(struct sync_track* t, const struct sync_io_cb* io, void* handle) {
-  uint64_t announced = 0;
-  if (io->read(&announced, sizeof(announced), 1, handle) != 1) return;
-  int32_t count = (int32_t)(uint32_t)announced;
-
-  /* The count comes from outside: grow with the keys really there. */
-  int32_t capacity = 0;
-  struct sync_key key;
-  while (t->key_count < count && read_key(io, handle, &key)) {
-    if (t->key_count == capacity) {
-      int32_t wanted = capacity < count / 2 ? (capacity ? capacity * 2 : 256) : count;
-      if (wanted > count) wanted = count;
-      void* grown = std::realloc(t->keys, sizeof(key) * (size_t)wanted);
-      if (!grown) return;
-      t->keys = (struct sync_key*)grown;
-      capacity = wanted;
-    }
-    t->keys[t->key_count++] = key;
-  }
-}
-
-size_t sync_memory_read(void* ptr, size_t size, size_t nitems, void* handle) {
-  struct sync_memory_file* f = (struct sync_memory_file*)handle;
-  size_t whole = size ? (f->size - f->at) / size : 0;
-  if (nitems > whole) nitems = whole;
-  if (nitems) std::memcpy(ptr, f->data + f->at, size * nitems);
-  f->at += size * nitems;
-  return nitems;
-}
 
 const struct sync_track* sync_get_track(struct sync_device* d, const char* name) {
   int index = sync_find_track(&d->data, name);

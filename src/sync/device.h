@@ -9,27 +9,20 @@
  * prefix, "_", the name unchanged, ".track". A missing file is no error: the
  * track has no keys and reads 0.0 everywhere.
  *
- * The track file format and path rule are in track_file.h. Of the 64-bit key
- * count only the low 32 bits count (as a signed number). A file that ends early, or whose count is
- * negative or larger than the file holds, gives exactly the keys that were read whole. Storage
- * grows with the keys actually read, never from the announced count alone. A path longer than 1023
- * characters is not opened (the track has no keys).
+ * The device only finds, opens and closes the files: the path rule and the
+ * reading of keys (sync_track_path, sync_read_keys) are the track file
+ * format's, in track_file.h, which says how a file that ends early or
+ * whose count is wrong is read. A path longer than 1023 characters is not
+ * opened (the track has no keys).
  */
 #ifndef SYNC_DEVICE_H
 #define SYNC_DEVICE_H
 
-#include <cstddef>
-
 #include "sync/data.h"
+#include "sync/track_file.h"
 
-/* File access used to read track files; the defaults are fopen, fread and
- * fclose. `open` returns null when the file cannot be opened. */
-struct sync_io_cb {
-  void* (*open)(const char* path, const char* mode);
-  size_t (*read)(void* ptr, size_t size, size_t nitems, void* handle);
-  int (*close)(void* handle);
-};
-
+/* The callbacks (sync_io_cb, track_file.h) through which a new device
+ * reads track files: fopen, fread and fclose. */
 extern const struct sync_io_cb sync_default_io;
 
 struct sync_device {
@@ -46,20 +39,5 @@ void sync_set_io_cb(struct sync_device* d, const struct sync_io_cb* cb);
 /* The track called `name`, created and read from its file on the first
  * request for that name. Never null. */
 const struct sync_track* sync_get_track(struct sync_device* d, const char* name);
-
-/* Reads the keys of an open track file into `t`, which must have none yet.
- * This is the reader sync_get_track uses; the handle stays open. */
-void sync_read_keys(struct sync_track* t, const struct sync_io_cb* io, void* handle);
-
-/* A track file's bytes held in memory, read as a stream by sync_memory_read:
- *   struct sync_memory_file f = {bytes, size, 0};
- *   struct sync_io_cb io = {nullptr, sync_memory_read, nullptr};
- *   sync_read_keys(t, &io, &f);
- */
-struct sync_memory_file {
-  const unsigned char* data;
-  size_t size, at;
-};
-size_t sync_memory_read(void* ptr, size_t size, size_t nitems, void* handle);
 
 #endif

@@ -1,5 +1,5 @@
-/* track_file.cpp - track file paths, bytes, well-formedness and text form.
- * See track_file.h. */
+/* track_file.cpp - track file paths, reading and writing keys,
+ * well-formedness and text form. See track_file.h. */
 #include "sync/track_file.h"
 
 #include <cerrno>
@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "sync/device.h"
-
 bool sync_track_path(char* out, size_t size, const char* prefix, const char* name) {
   int length = std::snprintf(out, size, "%s_%s.track", prefix, name);
   return length >= 0 && (size_t)length < size;
@@ -21,6 +19,46 @@ bool sync_track_path(char* out, size_t size, const char* prefix, const char* nam
 /* ---- bytes ---- */
 
 static const size_t header_size = 8, key_size = 9;
+
+static bool read_key(const struct sync_io_cb* io, void* handle, struct sync_key* key) {
+  int8_t interpolation;
+  if (io->read(&key->row, sizeof(key->row), 1, handle) != 1 ||
+      io->read(&key->value, sizeof(key->value), 1, handle) != 1 ||
+      io->read(&interpolation, sizeof(interpolation), 1, handle) != 1)
+    return false;
+  key->interpolation = (enum sync_interpolation)interpolation;
+  return true;
+}
+
+void sync_read_keys(struct sync_track* t, const struct sync_io_cb* io, void* handle) {
+  uint64_t announced = 0;
+  if (io->read(&announced, sizeof(announced), 1, handle) != 1) return;
+  int32_t count = (int32_t)(uint32_t)announced;
+
+  /* The count comes from outside: grow with the keys really there. */
+  int32_t capacity = 0;
+  struct sync_key key;
+  while (t->key_count < count && read_key(io, handle, &key)) {
+    if (t->key_count == capacity) {
+      int32_t wanted = capacity < count / 2 ? (capacity ? capacity * 2 : 256) : count;
+      if (wanted > count) wanted = count;
+      void* grown = std::realloc(t->keys, sizeof(key) * (size_t)wanted);
+      if (!grown) return;
+      t->keys = (struct sync_key*)grown;
+      capacity = wanted;
+    }
+    t->keys[t->key_count++] = key;
+  }
+}
+
+size_t sync_memory_read(void* ptr, size_t size, size_t nitems, void* handle) {
+  struct sync_memory_file* f = (struct sync_memory_file*)handle;
+  size_t whole = size ? (f->size - f->at) / size : 0;
+  if (nitems > whole) nitems = whole;
+  if (nitems) std::memcpy(ptr, f->data + f->at, size * nitems);
+  f->at += size * nitems;
+  return nitems;
+}
 
 size_t sync_track_file_size(int32_t key_count) { return header_size + key_size * key_count; }
 

@@ -1,6 +1,7 @@
-/* track_file.h - the track file format: where a track's file lives, the bytes
- * that hold a list of keys, whether a file's bytes are well formed, and the
- * text form of keys that authors write and read.
+/* track_file.h - the track file format, all of it: where a track's file
+ * lives, reading its keys (from a stream, as the show does, or from the
+ * file's bytes with a verdict on them), writing them, and the text form of
+ * keys that authors write and read. The device (device.h) only opens files.
  *
  *   char path[SYNC_TRACK_PATH_SIZE];
  *   if (sync_track_path(path, sizeof path, "../data/sync", "Camera:fov"))
@@ -18,8 +19,12 @@
  * Track file, little-endian: an unsigned 64-bit key count, then per key a
  * signed 32-bit row, a 32-bit float value and a signed byte interpolation
  * code, 9 bytes a key, nothing after the last key. The show's reader
- * (device.h) forgives files that end early or hold more; a well-formed file
- * is one the writer makes: exactly its announced keys, rows rising strictly.
+ * (sync_read_keys) forgives files that end early or hold more: of the count
+ * only the low 32 bits count, as a signed number, and a file that ends early
+ * or whose count is negative or larger than the file holds gives exactly the
+ * keys that were read whole; storage grows with the keys actually read,
+ * never from the announced count alone. A well-formed file is one the
+ * writer makes: exactly its announced keys, rows rising strictly.
  *
  * Text form, one key a line: ROW VALUE INTERPOLATION, separated by blanks.
  * ROW is a decimal 32-bit integer, rows rise strictly; VALUE a number stored
@@ -46,6 +51,31 @@
  * out unusable, when the path does not fit. The name goes in unchanged. */
 bool sync_track_path(char* out, size_t size, const char* prefix, const char* name);
 
+/* File access through which track files are read (a device's; its defaults
+ * are fopen, fread and fclose). `open` returns null when the file cannot be
+ * opened; `read` copies size * nitems bytes in file order and returns the
+ * number of whole items copied. */
+struct sync_io_cb {
+  void* (*open)(const char* path, const char* mode);
+  size_t (*read)(void* ptr, size_t size, size_t nitems, void* handle);
+  int (*close)(void* handle);
+};
+
+/* Reads the keys of an open track file into `t`, which must have none yet,
+ * as the show does; the handle stays open. */
+void sync_read_keys(struct sync_track* t, const struct sync_io_cb* io, void* handle);
+
+/* A track file's bytes held in memory, read as a stream by sync_memory_read:
+ *   struct sync_memory_file f = {bytes, size, 0};
+ *   struct sync_io_cb io = {nullptr, sync_memory_read, nullptr};
+ *   sync_read_keys(t, &io, &f);
+ */
+struct sync_memory_file {
+  const unsigned char* data;
+  size_t size, at;
+};
+size_t sync_memory_read(void* ptr, size_t size, size_t nitems, void* handle);
+
 /* Bytes of a track file holding key_count keys. */
 size_t sync_track_file_size(int32_t key_count);
 
@@ -53,10 +83,12 @@ size_t sync_track_file_size(int32_t key_count);
  * sync_track_file_size(key_count) bytes. Codes are stored as signed bytes. */
 void sync_encode_keys(const struct sync_key* keys, int32_t key_count, unsigned char* out);
 
-/* Reads the bytes of a track file into fresh (which must have no keys; the
- * caller frees fresh->keys) as the show's reader does, and returns whether
- * the file is well formed. When it is not, fault says why, as
- * "announces N keys (B bytes) but holds S bytes" or
+/* The one reader of a track file's bytes for programs that take files as
+ * they change (the preview's reload, the track editor, synctrack): reads
+ * the bytes into fresh (which must have no keys; the caller frees
+ * fresh->keys) as the show's reader does, and returns whether the file is
+ * well formed. When it is not, fresh holds what the show would take and
+ * fault says why, as "announces N keys (B bytes) but holds S bytes" or
  * "key I (row R) does not come after row P". */
 bool sync_check_track_file(const unsigned char* data, size_t size, struct sync_track* fresh,
                            char* fault, size_t fault_size);

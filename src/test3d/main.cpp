@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/cli_args.h"
+#include "cli/cli_screen.h"
 #include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
 #include "platform/malloc_pages.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
-#include "tool_args.h"
-#include "tool_screen.h"
 
 using namespace KestrumSpace;
 
@@ -55,7 +55,7 @@ struct Options {
 bool looksLikeSize(const char* word) { return word[0] >= '0' && word[0] <= '9'; }
 
 // GLUT's own options; those with a value take the next word.
-bool isGlutOption(ToolArgs& args, std::string* display) {
+bool isGlutOption(CliArgs& args, std::string* display) {
   for (const char* flag : {"-direct", "-indirect", "-iconic", "-gldebug", "-sync"})
     if (args.is(flag)) return true;
   if (args.is("-geometry")) {
@@ -73,7 +73,7 @@ Options parseOptions(int argc, char** argv) {
   Options o;
   std::string display;  // GLUT's -display, if given
   bool sizeGiven = false;
-  ToolArgs args("test3d", argc, argv, kUsage);
+  CliArgs args("test3d", argc, argv, kUsage);
   while (args.next()) {
     if (args.is("--window")) {
       o.windowed = true;
@@ -90,7 +90,7 @@ Options parseOptions(int argc, char** argv) {
       args.unknown();
     }
   }
-  if (sizeGiven) toolCheckFitsScreen(args, "--window", o.width, o.height, display);
+  if (sizeGiven) cli_check_fits_screen(args, "--window", o.width, o.height, display);
   return o;
 }
 

@@ -10,10 +10,13 @@
 //     TrackEditKeys onDisk;
 //     fault = trackedit_load(at, "Camera:fov", &onDisk);  // no file: no keys
 //
-// A file is replaced whole (a temporary file beside it, then a rename), so
-// it holds either its old bytes or all the new ones; a symbolic link is
-// followed and its target replaced, a file that is not a regular one (a
-// pipe, a device) is written through, and a directory is an error.
+// Every file is written by the rule of platform/output_file.h: replaced
+// whole (a temporary file beside it, then a rename), so it holds either its
+// old bytes or all the new ones, with the permissions and owner it had (a
+// new file gets what the umask gives); a symbolic link is followed and its
+// target replaced, a file that is not a regular one (a pipe, a device) is
+// written through, and a directory is an error. Faults of writing read
+// "cannot write PATH: REASON".
 #pragma once
 
 #include <string>
@@ -27,9 +30,6 @@ struct TrackEditPlaces {
   std::string textFolder;    // NAME.txt go here; "" keeps no text
   std::string recoveryPath;  // unsaved edits, every few seconds
 };
-
-// Writes bytes to path as described above; "" or what went wrong.
-std::string trackedit_write_file(const std::string& path, const std::string& bytes);
 
 std::string trackedit_track_path(const TrackEditPlaces& at, const std::string& name);
 std::string trackedit_text_path(const TrackEditPlaces& at, const std::string& name);

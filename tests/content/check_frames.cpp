@@ -36,6 +36,7 @@
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Camera.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "sync/device.h"
 #include "test3d/dude_skeleton.h"
 #include "test3d/test3d.h"
@@ -45,7 +46,6 @@ using namespace KestrumSpace;
 namespace {
 
 const double STEP = 0.25;  // rows per frame
-const int ROWS_PER_BAR = 32;
 const int ROWS_PER_PHRASE = 256;
 const float EDGE_ON_DEGREES = 15.0f;
 const double MAX_AWAY_SHARE = 0.05;

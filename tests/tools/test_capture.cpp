@@ -197,24 +197,65 @@ TEST_F(Capture, StillsAndVideoKeepTheColours) {
   EXPECT_TRUE(near(Rgb{q[0], q[1], q[2]}, Rgb{255, 0, 0}, 40)) << describe(Rgb{q[0], q[1], q[2]});
 }
 
+// The files beside `video` that start with its name and a dot: the
+// temporary file the video is finished in while the capture runs.
+std::vector<std::string> temporaries(const std::string& video) {
+  std::vector<std::string> found;
+  std::string prefix = fs::path(video).filename().string() + ".";
+  for (const auto& entry : fs::directory_iterator(fs::path(video).parent_path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+  return found;
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The video is finished under another name and renamed: a capture that
 // fails leaves the earlier file as it was, one that succeeds replaces it.
+// The failing ffmpeg writes a part of a file where it was told, then fails.
 TEST_F(Capture, AFailedCaptureKeepsTheEarlierVideo) {
   std::string video = tree.root() + "/kept.mp4";
   std::ofstream(video) << "earlier";
-  fs::create_directory(video + ".part");  // ffmpeg cannot write there
-  Finished f = capture({"--size", "64x36", "--fps", "10", "--length", "0.5", "--output", video});
+  std::string bin = tree.root() + "/failing-ffmpeg";
+  fs::create_directory(bin);
+  std::ofstream(bin + "/ffmpeg") << "#!/bin/sh\n"
+                                    "for last; do :; done\n"
+                                    "echo partial >\"$last\"\n"
+                                    "echo 'cannot encode here' >&2\n"
+                                    "exit 1\n";
+  fs::permissions(bin + "/ffmpeg", fs::perms(0755));
+  std::vector<std::string> args = {"--size",   "64x36", "--fps",    "10",
+                                   "--length", "0.5",   "--output", video};
+  std::vector<std::string> failing = {"env", "PATH=" + bin + ":" + getenv("PATH"), program};
+  failing.insert(failing.end(), args.begin(), args.end());
+  Finished f = runToEnd(failing);
   EXPECT_EQ(1, f.status);
-  EXPECT_NE(f.err.find("ffmpeg failed"), std::string::npos) << f.err;
-  std::ifstream in(video);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ("earlier", content);
+  EXPECT_NE(f.err.find("ffmpeg failed: cannot encode here"), std::string::npos) << f.err;
+  EXPECT_EQ("earlier", contentOf(video));
+  EXPECT_TRUE(temporaries(video).empty());
 
-  fs::remove(video + ".part");
-  f = capture({"--size", "64x36", "--fps", "10", "--length", "0.5", "--output", video});
+  f = capture(args);
   ASSERT_EQ(0, f.status) << f.err;
   EXPECT_GT(fs::file_size(video), 100u);
-  EXPECT_FALSE(fs::exists(video + ".part"));
+  EXPECT_TRUE(temporaries(video).empty());
+}
+
+// A link at the video's name is followed: its target is replaced and keeps
+// its permissions; the link stays.
+TEST_F(Capture, AVideoThroughALinkReplacesItsTarget) {
+  fs::create_directory(tree.root() + "/real");
+  std::string target = tree.root() + "/real/show.mp4", video = tree.root() + "/linked.mp4";
+  std::ofstream(target) << "earlier";
+  fs::permissions(target, fs::perms(0604));
+  fs::create_symlink("real/show.mp4", video);
+  Finished f = capture({"--size", "64x36", "--fps", "10", "--length", "0.5", "--output", video});
+  ASSERT_EQ(0, f.status) << f.err;
+  EXPECT_TRUE(fs::is_symlink(video));
+  EXPECT_GT(fs::file_size(target), 100u);
+  EXPECT_EQ(fs::perms(0604), fs::status(target).permissions());
+  EXPECT_TRUE(temporaries(target).empty());
 }
 
 // Where the stills go: each case prepares the folder with shell commands
@@ -308,23 +349,24 @@ TEST_P(CaptureInterrupted, LeavesNoEncoderAndNoPartialFile) {
   std::ofstream(video) << "earlier";
   Running run({program, "--size", "64x36", "--fps", "30", "--output", video}, "");
   pid_t encoder = 0;
-  for (int i = 0; i < 600 && !(encoder && fs::exists(video + ".part")); ++i) {
+  std::vector<std::string> temporary;
+  for (int i = 0; i < 600 && !(encoder && temporary.size() == 1); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!encoder) encoder = childNamed(run.pid(), "ffmpeg");
+    temporary = temporaries(video);
   }
   ASSERT_TRUE(encoder) << run.output();
+  ASSERT_EQ(1u, temporary.size()) << run.output();
   ASSERT_TRUE(run.alive()) << run.output();
   EXPECT_EQ(GetParam().status, run.signalAndWait(GetParam().signal, 30.0)) << run.output();
   for (int i = 0; i < 300 && !gone(encoder); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(gone(encoder)) << "ffmpeg outlived capture";
-  std::ifstream in(video);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ("earlier", content);
+  EXPECT_EQ("earlier", contentOf(video));
   if (GetParam().signal != SIGKILL) {
-    EXPECT_FALSE(fs::exists(video + ".part"));
+    EXPECT_TRUE(temporaries(video).empty());
     std::string said = run.output();
-    EXPECT_NE(said.find("capture: interrupted: " + video + ".part removed, " + video +
+    EXPECT_NE(said.find("capture: interrupted: " + temporary[0] + " removed, " + video +
                         " left as it was\n"),
               std::string::npos)
         << said;

@@ -176,7 +176,8 @@ TEST_F(Conventions, CaptureWithoutFfmpegSaysWhatToInstall) {
   Finished f = runToEnd({"env", "PATH=" + tree.root(), capture, "--output", path("x.mp4")});
   EXPECT_EQ(1, f.status);
   EXPECT_EQ("capture: cannot find ffmpeg: install the ffmpeg package\n", f.err);
-  EXPECT_FALSE(fs::exists(path("x.mp4.part")));
+  for (const auto& entry : fs::directory_iterator(tree.root()))
+    EXPECT_NE(0u, entry.path().filename().string().rfind("x.mp4", 0)) << entry.path();
 }
 
 }  // namespace

@@ -42,17 +42,23 @@ class Files : public testing::Test {
                               {900, 3.0e-7f, SYNC_EASE_IN}};
 };
 
+// A new file gets what the umask leaves of 0666; a replaced one keeps its
+// permissions.
 TEST_F(Files, SaveThenLoadGivesTheSameKeysAndBytes) {
+  mode_t umaskBefore = umask(027);
   ASSERT_EQ("", trackedit_save(at, "Camera:fov", keys));
+  umask(umaskBefore);
   std::string path = root + "/data/sync_Camera:fov.track";
+  EXPECT_EQ(fs::perms(0640), fs::status(path).permissions());
   std::string bytes = slurp(path);
   EXPECT_EQ(8u + 9u * keys.size(), bytes.size());
   TrackEditKeys loaded;
   ASSERT_EQ("", trackedit_load(at, "Camera:fov", &loaded));
   EXPECT_TRUE(trackedit_same_keys(keys, loaded));
+  fs::permissions(path, fs::perms(0604));
   ASSERT_EQ("", trackedit_save(at, "Camera:fov", loaded));
   EXPECT_EQ(bytes, slurp(path));
-  EXPECT_EQ(fs::perms(0644), fs::status(path).permissions());
+  EXPECT_EQ(fs::perms(0604), fs::status(path).permissions());
   EXPECT_EQ(trackedit_key_text("Camera:fov", keys), slurp(root + "/saved/Camera:fov.txt"));
 }
 
@@ -98,7 +104,9 @@ TEST_F(Files, AFileThatIsNotRegularIsWrittenThrough) {
 TEST_F(Files, ADirectoryIsAnErrorAndNothingIsLeftBehind) {
   fs::create_directory(root + "/data/sync_dir.track");
   std::string fault = trackedit_save(at, "dir", keys);
-  EXPECT_NE(std::string::npos, fault.find("is a directory")) << fault;
+  EXPECT_NE(std::string::npos,
+            fault.find("cannot write " + root + "/data/sync_dir.track: Is a directory"))
+      << fault;
   int entries = 0;
   for (auto& e : fs::directory_iterator(root + "/data")) entries += (bool)e.exists();
   EXPECT_EQ(1, entries);

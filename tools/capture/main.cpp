@@ -19,10 +19,11 @@
 #include <stb/stb_image_write.h>
 
 #include "capture_frames.h"
+#include "cli/cli_args.h"
 #include "kestrum1.0/KestrumBase.h"
-#include "output_file.h"
+#include "kestrum1.0/Rows.h"
+#include "platform/output_file.h"
 #include "test3d/test3d.h"
-#include "tool_args.h"
 #include "video_out.h"
 
 namespace fs = std::filesystem;
@@ -50,12 +51,14 @@ const char kUsage[] =
     "                    the comma-separated rows (fractions allowed)\n"
     "  --no-antialias    draw with one sample a pixel, about twice as fast\n"
     "  --antialias       draw with 4 samples a pixel, smooth edges (the "
-    "default)\n" TOOL_USAGE_CONVENTION
+    "default)\n" CLI_USAGE_CONVENTION
     "\n"
     "Progress (frames done, speed, time left) goes to standard error; the path\n"
     "of the finished file to standard output. The folder of the video (or of\n"
     "the stills) and the ffmpeg and ffprobe commands are checked before the\n"
     "first frame is drawn.\n";
+
+static_assert(KestrumSpace::ROWS_PER_BEAT == 8, "the usage text gives the rows a beat");
 
 struct Options {
   int width = 1920, height = 1080;
@@ -70,12 +73,12 @@ struct Options {
 
 // Limits that keep every frame number and row well inside their types.
 const double kMaxSeconds = 86400.0;
-const double kMaxRow = kMaxSeconds * SHOW_BPM / 60.0 * 8.0;
+const double kMaxRow = kMaxSeconds * SHOW_BPM / 60.0 * KestrumSpace::ROWS_PER_BEAT;
 const int kMaxSide = 16384;
 
-[[noreturn]] void fail(const std::string& message) { toolFail("capture", message); }
+[[noreturn]] void fail(const std::string& message) { cli_fail("capture", message); }
 
-std::vector<double> parseRows(ToolArgs& args) {
+std::vector<double> parseRows(CliArgs& args) {
   std::vector<double> rows;
   std::string list = args.value();
   size_t start = 0;
@@ -90,7 +93,7 @@ std::vector<double> parseRows(ToolArgs& args) {
 
 Options parseOptions(int argc, char** argv) {
   Options o;
-  ToolArgs args("capture", argc, argv, kUsage);
+  CliArgs args("capture", argc, argv, kUsage);
   while (args.next()) {
     if (args.is("--size")) {
       args.size(&o.width, &o.height, 2, kMaxSide);
@@ -117,8 +120,8 @@ Options parseOptions(int argc, char** argv) {
     args.usageError("a video needs a size even in both directions, not " + std::to_string(o.width) +
                     "x" + std::to_string(o.height));
   // The engine moves into the program's own directory: fix paths first.
-  o.output = toolAbsolute(o.output);
-  if (!o.stillDir.empty()) o.stillDir = toolAbsolute(o.stillDir);
+  o.output = cli_absolute(o.output);
+  if (!o.stillDir.empty()) o.stillDir = cli_absolute(o.stillDir);
   return o;
 }
 
@@ -148,21 +151,22 @@ void checkEncoder() {
 // not be a folder.
 void checkVideoOutput(const std::string& output) {
   std::error_code error;
-  if (fs::is_directory(output, error)) toolFailOn("capture", "--output names a folder", output);
+  if (fs::is_directory(output, error)) cli_fail_on("capture", "--output names a folder", output);
   fs::path folder = fs::path(output).parent_path();
-  if (!fs::is_directory(folder, error)) toolFailOn("capture", "no such folder", folder);
+  if (!fs::is_directory(folder, error)) cli_fail_on("capture", "no such folder", folder);
   if (access(folder.c_str(), W_OK | X_OK) != 0)
-    toolFailOn("capture", std::string("cannot write in the folder (") + strerror(errno) + ")",
-               folder);
+    cli_fail_on("capture", std::string("cannot write in the folder (") + strerror(errno) + ")",
+                folder);
 }
 
 void makeStillFolder(const std::string& dir) {
   std::error_code error;
   fs::create_directories(dir, error);
-  if (error) toolFailOn("capture", "cannot make the folder (" + error.message() + ")", dir);
-  if (!fs::is_directory(dir, error)) toolFailOn("capture", "not a folder", dir);
+  if (error) cli_fail_on("capture", "cannot make the folder (" + error.message() + ")", dir);
+  if (!fs::is_directory(dir, error)) cli_fail_on("capture", "not a folder", dir);
   if (access(dir.c_str(), W_OK | X_OK) != 0)
-    toolFailOn("capture", std::string("cannot write in the folder (") + strerror(errno) + ")", dir);
+    cli_fail_on("capture", std::string("cannot write in the folder (") + strerror(errno) + ")",
+                dir);
 }
 
 // The off-screen picture must fit this OpenGL's limits.
@@ -172,9 +176,9 @@ void checkSizeFitsGl(const Options& o) {
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
   int most = std::min({(int)texture, (int)viewport[0], (int)viewport[1]});
   if (o.width > most || o.height > most)
-    toolUsageError("capture", "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-                                  " is more than this OpenGL draws (" + std::to_string(most) +
-                                  " a side)");
+    cli_usage_error("capture", "--size " + std::to_string(o.width) + "x" +
+                                   std::to_string(o.height) + " is more than this OpenGL draws (" +
+                                   std::to_string(most) + " a side)");
 }
 
 std::string minutes(double seconds) {
@@ -253,9 +257,9 @@ void writeVideo(const Options& o) {
   long end = (long)std::ceil(musicSeconds * o.fps - 1e-6);
   if (o.length >= 0) end = std::min(end, first + (long)std::ceil(o.length * o.fps - 1e-6));
   if (end <= first)
-    toolUsageError("capture", "nothing to capture from " + minutes(o.from) +
-                                  (o.length >= 0 ? " for " + minutes(o.length) : "") +
-                                  ": the music is " + minutes(musicSeconds) + " long");
+    cli_usage_error("capture", "nothing to capture from " + minutes(o.from) +
+                                   (o.length >= 0 ? " for " + minutes(o.length) : "") +
+                                   ": the music is " + minutes(musicSeconds) + " long");
   long total = end - first, done = 0;
 
   VideoSettings settings = {

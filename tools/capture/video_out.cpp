@@ -14,20 +14,24 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/output_file.h"
+
 struct VideoOut {
   pid_t pid;
   int frameFd;  // ffmpeg's standard input
   int errorFd;  // ffmpeg's standard error, read at the end
   size_t frameBytes;
-  std::string partPath;  // what ffmpeg writes; renamed to path when done
-  std::string path;
+  OutputFile out;  // ffmpeg writes out.temp; output_finish puts it in place
 };
 
 namespace {
 
 // Starts argv[0] (looked up in PATH) with its stdin and stdout/stderr on
-// pipes; a descriptor pointer left null keeps the caller's stream.
-pid_t spawn(const std::vector<std::string>& args, int* in, int* out, int* err) {
+// pipes; a descriptor pointer left null keeps the caller's stream. The child
+// runs with `mask` as its signal mask where one is given (the caller's own
+// otherwise).
+pid_t spawn(const std::vector<std::string>& args, int* in, int* out, int* err,
+            const sigset_t* mask = nullptr) {
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
   if ((in && pipe2(inPipe, O_CLOEXEC)) || (out && pipe2(outPipe, O_CLOEXEC)) ||
       (err && pipe2(errPipe, O_CLOEXEC)))
@@ -38,6 +42,7 @@ pid_t spawn(const std::vector<std::string>& args, int* in, int* out, int* err) {
     // The child must not outlive us, however we end (even by SIGKILL).
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
+    if (mask) sigprocmask(SIG_SETMASK, mask, nullptr);
     if (in) dup2(inPipe[0], 0);
     if (out) dup2(outPipe[1], 1);
     if (err) dup2(errPipe[1], 2);
@@ -81,10 +86,11 @@ bool exitedCleanly(pid_t pid) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The ffmpeg at work and the file it writes, for the signal handler: an
-// interrupted capture stops ffmpeg, removes PATH.part and leaves PATH alone.
+// The ffmpeg at work and the temporary file it writes, for the signal
+// handler: an interrupted capture stops ffmpeg, removes the temporary file
+// and leaves PATH alone.
 volatile pid_t g_encoder = 0;
-char g_partPath[PATH_MAX];
+char g_tempPath[PATH_MAX];  // "" when PATH is written straight through
 char g_interruptedLine[PATH_MAX * 2 + 64];
 
 void writeAll(int fd, const char* text) {
@@ -100,17 +106,21 @@ void onInterrupt(int signal) {
     kill(g_encoder, SIGKILL);
     while (waitpid(g_encoder, nullptr, 0) < 0 && errno == EINTR) {
     }
-    unlink(g_partPath);
+    if (g_tempPath[0]) unlink(g_tempPath);
     writeAll(2, g_interruptedLine);
   }
   _exit(128 + signal);
 }
 
 void stopOnInterrupt(const VideoOut* video) {
-  snprintf(g_partPath, sizeof g_partPath, "%s", video->partPath.c_str());
-  snprintf(g_interruptedLine, sizeof g_interruptedLine,
-           "\ncapture: interrupted: %s removed, %s left as it was\n", video->partPath.c_str(),
-           video->path.c_str());
+  const OutputFile& out = video->out;
+  snprintf(g_tempPath, sizeof g_tempPath, "%s", out.direct ? "" : out.temp.c_str());
+  if (out.direct)
+    snprintf(g_interruptedLine, sizeof g_interruptedLine, "\ncapture: interrupted\n");
+  else
+    snprintf(g_interruptedLine, sizeof g_interruptedLine,
+             "\ncapture: interrupted: %s removed, %s left as it was\n", out.temp.c_str(),
+             out.path.c_str());
   g_encoder = video->pid;
   struct sigaction action = {};
   action.sa_handler = onInterrupt;
@@ -121,14 +131,20 @@ void stopOnInterrupt(const VideoOut* video) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-// From here an interruption no longer concerns the encoder: signals wait
-// until the caller has renamed or removed the file, then act as by default.
-void endInterruptHandling(sigset_t* blocked) {
+// SIGINT and SIGTERM wait until the mask `before` is set again.
+void holdInterrupts(sigset_t* before) {
   sigset_t both;
   sigemptyset(&both);
   sigaddset(&both, SIGINT);
   sigaddset(&both, SIGTERM);
-  sigprocmask(SIG_BLOCK, &both, blocked);
+  sigprocmask(SIG_BLOCK, &both, before);
+}
+
+// From here an interruption no longer concerns the encoder: signals wait
+// until the caller has put the file in place or removed it, then act as by
+// default.
+void endInterruptHandling(sigset_t* before) {
+  holdInterrupts(before);
   g_encoder = 0;
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
@@ -140,15 +156,13 @@ std::string number(double v) {
   return text;
 }
 
-}  // namespace
-
-VideoOut* video_open(const VideoSettings& s, std::string* error) {
-  if (s.width <= 0 || s.height <= 0 || s.width % 2 || s.height % 2) {
-    *error = "the picture size must be even in both directions";
+// video_open's work while interruptions wait; ffmpeg gets `mask`.
+VideoOut* startEncoder(const VideoSettings& s, std::string* error, const sigset_t* mask) {
+  VideoOut* video = new VideoOut();
+  if (!output_begin(s.path, &video->out, error)) {
+    delete video;
     return nullptr;
   }
-  // A frame write to a dead ffmpeg then fails with EPIPE instead of killing us.
-  signal(SIGPIPE, SIG_IGN);
   std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
   std::vector<std::string> args = {"ffmpeg",
                                    "-hide_banner",
@@ -191,18 +205,34 @@ VideoOut* video_open(const VideoSettings& s, std::string* error) {
                                    "+faststart",
                                    "-f",
                                    "mp4",
-                                   s.path + ".part"};
-  VideoOut* video = new VideoOut();
+                                   video->out.temp};
   video->frameBytes = (size_t)s.width * s.height * 4;
-  video->partPath = s.path + ".part";
-  video->path = s.path;
-  video->pid = spawn(args, &video->frameFd, nullptr, &video->errorFd);
+  video->pid = spawn(args, &video->frameFd, nullptr, &video->errorFd, mask);
   if (video->pid < 0) {
     *error = "cannot start ffmpeg";
+    output_abandon(&video->out);
     delete video;
     return nullptr;
   }
   stopOnInterrupt(video);
+  return video;
+}
+
+}  // namespace
+
+VideoOut* video_open(const VideoSettings& s, std::string* error) {
+  if (s.width <= 0 || s.height <= 0 || s.width % 2 || s.height % 2) {
+    *error = "the picture size must be even in both directions";
+    return nullptr;
+  }
+  // A frame write to a dead ffmpeg then fails with EPIPE instead of killing us.
+  signal(SIGPIPE, SIG_IGN);
+  // From the temporary file's making until the handler knows it, an
+  // interruption waits, so that it cannot leave the file behind.
+  sigset_t before;
+  holdInterrupts(&before);
+  VideoOut* video = startEncoder(s, error, &before);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return video;
 }
 
@@ -225,11 +255,9 @@ bool video_close(VideoOut* video, std::string* error) {
   endInterruptHandling(&before);
   if (!ok) {
     *error = "ffmpeg failed: " + (said.empty() ? std::string("(no message)") : said);
-    unlink(video->partPath.c_str());
-  } else if (rename(video->partPath.c_str(), video->path.c_str()) != 0) {
-    ok = false;
-    *error = std::string("cannot write the video (") + strerror(errno) + "): " + video->path;
-    unlink(video->partPath.c_str());
+    output_abandon(&video->out);
+  } else {
+    ok = output_finish(&video->out, error);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   delete video;

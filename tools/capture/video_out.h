@@ -11,11 +11,14 @@
 // seconds long, muxed beside the frames. ffmpeg runs without a shell (paths
 // are passed as they are) and prints nothing unless it fails; its error text
 // is kept for video_close. Width and height must be even (4:2:0 chroma).
-// The file is written as PATH.part and renamed to PATH only once ffmpeg has
+// PATH is written by the rule of platform/output_file.h: ffmpeg writes a
+// temporary file beside it, which replaces PATH only once ffmpeg has
 // finished it, so a failed or interrupted capture leaves an earlier PATH as
-// it was. Between video_open and video_close, SIGINT and SIGTERM stop
-// ffmpeg, remove PATH.part, say so in one line and exit with 128 + the
-// signal; ffmpeg is also killed when this process dies in any other way.
+// it was; a symbolic link at PATH is followed and its target replaced.
+// Between video_open and video_close, SIGINT and SIGTERM stop ffmpeg,
+// remove the temporary file, say so in one line ("capture: interrupted:
+// TEMP removed, PATH left as it was") and exit with 128 + the signal;
+// ffmpeg is also killed when this process dies in any other way.
 //
 // video_probe_seconds asks ffprobe for a media file's duration.
 #pragma once

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_args.h"
 #include "kestrum1.0/Mesh.h"
 #include "kestrum1.0/Model.h"
-#include "tool_args.h"
 
 using namespace KestrumSpace;
 
@@ -36,7 +36,7 @@ const char kUsage[] =
     "computed. A model that breaks a loader limit stops objinfo with the\n"
     "assertion that would stop the show.\n"
     "\n"
-    "  --dump            then every value of every mesh\n" TOOL_USAGE_CONVENTION;
+    "  --dump            then every value of every mesh\n" CLI_USAGE_CONVENTION;
 
 const char* const kProgram = "objinfo";
 
@@ -49,17 +49,17 @@ struct MappedFile {
 
 MappedFile mapFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) toolFailOn(kProgram, std::string("cannot open (") + strerror(errno) + ")", path);
+  if (fd < 0) cli_fail_on(kProgram, std::string("cannot open (") + strerror(errno) + ")", path);
   struct stat status;
   if (fstat(fd, &status) != 0)
-    toolFailOn(kProgram, std::string("cannot read (") + strerror(errno) + ")", path);
-  if (S_ISDIR(status.st_mode)) toolFailOn(kProgram, "is a directory", path);
-  if (status.st_size > 0x7fffffff) toolFailOn(kProgram, "too large (2 GiB or more)", path);
+    cli_fail_on(kProgram, std::string("cannot read (") + strerror(errno) + ")", path);
+  if (S_ISDIR(status.st_mode)) cli_fail_on(kProgram, "is a directory", path);
+  if (status.st_size > 0x7fffffff) cli_fail_on(kProgram, "too large (2 GiB or more)", path);
   MappedFile file = {nullptr, static_cast<size_t>(status.st_size)};
   if (file.size > 0) {
     void* map = mmap(nullptr, file.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (map == MAP_FAILED)
-      toolFailOn(kProgram, std::string("cannot read (") + strerror(errno) + ")", path);
+      cli_fail_on(kProgram, std::string("cannot read (") + strerror(errno) + ")", path);
     file.bytes = static_cast<const unsigned char*>(map);
   }
   close(fd);
@@ -89,7 +89,7 @@ struct Options {
 
 Options parseOptions(int argc, char** argv) {
   Options o;
-  ToolArgs args(kProgram, argc, argv, kUsage);
+  CliArgs args(kProgram, argc, argv, kUsage);
   while (args.next()) {
     if (args.is("--dump"))
       o.dump = true;
@@ -140,7 +140,7 @@ void printDump(int index, const MeshGeometry& m) {
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   MappedFile file = mapFile(o.path);
-  if (!looksLikeObj(file)) toolFailOn(kProgram, "not an OBJ model (no v or f line)", o.path);
+  if (!looksLikeObj(file)) cli_fail_on(kProgram, "not an OBJ model (no v or f line)", o.path);
 
   GeometryListBuilder builder;
   int groups = loadModel(file.bytes, static_cast<int>(file.size), builder);

@@ -19,6 +19,7 @@
 #include "backends/imgui_impl_glut.h"
 #include "backends/imgui_impl_opengl2.h"
 #include "editor_state.h"
+#include "kestrum1.0/Rows.h"
 #include "sync/device.h"
 
 Editor g_editor;
@@ -43,7 +44,7 @@ const char editor_help[] =
 
 namespace {
 
-constexpr int32_t kBarRows = 32;
+using KestrumSpace::ROWS_PER_BAR;
 constexpr double kRecoverySeconds = 3.0;
 
 Editor& E() { return g_editor; }
@@ -500,8 +501,8 @@ bool editor_special_key(int key) {
   e.quitAsked = false;
   int32_t rows = key == GLUT_KEY_UP          ? -1
                  : key == GLUT_KEY_DOWN      ? 1
-                 : key == GLUT_KEY_PAGE_UP   ? -kBarRows
-                 : key == GLUT_KEY_PAGE_DOWN ? kBarRows
+                 : key == GLUT_KEY_PAGE_UP   ? -ROWS_PER_BAR
+                 : key == GLUT_KEY_PAGE_DOWN ? ROWS_PER_BAR
                                              : 0;
   if (rows && altHeld()) {
     shiftSelection(rows);

@@ -1,5 +1,5 @@
 // editor_view.cpp - draws the track editor with Dear ImGui: the tracker
-// (rows down, 8 a beat, bar lines, the playing row marked; one column per
+// (rows down, Rows.h's beats and bars, the playing row marked; one column per
 // track under its group's name), the curve of the cursor's track, the
 // status line and any open question. Cells are drawn straight into the
 // window's draw list, which keeps a frame of thousands of cells cheap.
@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "editor_state.h"
+#include "kestrum1.0/Rows.h"
 #include "sync/track.h"
 
 namespace {
@@ -19,7 +20,8 @@ constexpr float kRowNumberWidth = 52.0f;
 constexpr float kCurveHeight = 110.0f;
 constexpr float kPlayerStatusHeight = 24.0f;  // left free for the player's line
 constexpr int32_t kCurveRows = 64;            // each side of the cursor
-constexpr int32_t kBeatRows = 8, kBarRows = 32;
+using KestrumSpace::ROWS_PER_BAR;
+using KestrumSpace::ROWS_PER_BEAT;
 
 const ImU32 kText = IM_COL32(235, 235, 235, 255);
 const ImU32 kDim = IM_COL32(140, 140, 150, 255);
@@ -122,15 +124,15 @@ void drawRows(ImDrawList* dl, const Editor& e, double playRow, bool playing) {
     int32_t row = l.topRow + i;
     if (row < 0) continue;
     float y = l.gridY + i * l.lineHeight;
-    if ((row / kBeatRows) % 2 == 0)
+    if ((row / ROWS_PER_BEAT) % 2 == 0)
       dl->AddRectFilled(ImVec2(l.gridX, y), ImVec2(right, y + l.lineHeight), kBeatBand);
-    if (row % kBarRows == 0) dl->AddLine(ImVec2(l.gridX, y), ImVec2(right, y), kBarLine);
+    if (row % ROWS_PER_BAR == 0) dl->AddLine(ImVec2(l.gridX, y), ImVec2(right, y), kBarLine);
     if (row == playing_row)
       dl->AddRectFilled(ImVec2(l.gridX, y), ImVec2(right, y + l.lineHeight),
                         playing ? kPlayRow : IM_COL32(40, 110, 200, 70));
     char number[16];
     snprintf(number, sizeof number, "%6d", row);
-    dl->AddText(ImVec2(l.gridX, y), row % kBeatRows == 0 ? kText : kFaint, number);
+    dl->AddText(ImVec2(l.gridX, y), row % ROWS_PER_BEAT == 0 ? kText : kFaint, number);
   }
 }
 

@@ -9,21 +9,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/cli_args.h"
+#include "cli/cli_screen.h"
 #include "editor.h"
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
+#include "platform/input_file.h"
 #include "platform/malloc_pages.h"
-#include "test3d/test3d.h"
 #include "shader_lines.h"
-#include "tool_args.h"
-#include "tool_screen.h"
+#include "test3d/test3d.h"
 #include "track_reload.h"
 
 using namespace KestrumSpace;
@@ -40,7 +39,7 @@ const char kUsage[] =
     "  --time SECONDS  start this far into the music\n"
     "  --size WxH      window size, each side from 16, no larger than the\n"
     "                  screen (default 1280x720)\n"
-    "  --paused        start paused\n" TOOL_USAGE_CONVENTION
+    "  --paused        start paused\n" CLI_USAGE_CONVENTION
     "\n"
     "Keys:\n"
     "  Space           pause / resume picture and music together\n"
@@ -57,9 +56,9 @@ const char kUsage[] =
     "missing for a while (as some editors save), shown as missing. At the end of\n"
     "the music the picture holds on the last row; Space plays it again.\n";
 
+static_assert(ROWS_PER_BEAT == 8 && ROWS_PER_BAR == 32, "the usage text gives the sizes");
+
 const double kRowsPerSecond = rowsPerSecond(SHOW_BPM);
-const double kBeatRows = ROWS_PER_BEAT;
-const double kBarRows = 4 * ROWS_PER_BEAT;
 
 struct Player {
   bool showStatus = true;
@@ -83,7 +82,7 @@ const int kMaxSide = 16384;
 Options parseOptions(int argc, char** argv) {
   Options o;
   static const std::string usage = std::string(kUsage) + "\n" + editor_help;
-  ToolArgs args("preview", argc, argv, usage.c_str());
+  CliArgs args("preview", argc, argv, usage.c_str());
   while (args.next()) {
     if (args.is("--row")) {
       std::string text = args.value();
@@ -95,7 +94,7 @@ Options parseOptions(int argc, char** argv) {
       o.startOption = "--time " + text;
     } else if (args.is("--size")) {
       args.size(&o.width, &o.height, 16, kMaxSide);
-      toolCheckFitsScreen(args, "--size", o.width, o.height, "");
+      cli_check_fits_screen(args, "--size", o.width, o.height, "");
     } else if (args.is("--paused")) {
       o.paused = true;
     } else {
@@ -132,7 +131,7 @@ void onKey(unsigned char key, int, int) {
 
 void onSpecialKey(int key, int, int) {
   if (editor_special_key(key)) return;
-  double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? kBarRows : kBeatRows;
+  double step = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? ROWS_PER_BAR : ROWS_PER_BEAT;
   if (key == GLUT_KEY_LEFT) music()->seek(music()->getHoldingRow() - step);
   if (key == GLUT_KEY_RIGHT) music()->seek(music()->getHoldingRow() + step);
   if (key == GLUT_KEY_HOME) restart();
@@ -140,9 +139,11 @@ void onSpecialKey(int key, int, int) {
 
 // ---- reloading ----------------------------------------------------------------
 
+// A shader file's text for the build messages; "" when it cannot be read.
 std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  int error;
+  return input_read_file(path, &text, &error) ? text : "";
 }
 
 void reloadChangedFiles() {
@@ -209,7 +210,7 @@ void drawOverlay(double row) {
   if (!g_player.showStatus) return;
   char status[160];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s  %s", row,
-           secondsAtRow(row, kRowsPerSecond), row / kBeatRows, g_player.frameRate.perSecond,
+           secondsAtRow(row, kRowsPerSecond), row / ROWS_PER_BEAT, g_player.frameRate.perSecond,
            music()->isAtEnd()     ? "  end"
            : music()->isPlaying() ? ""
                                   : "  paused",
@@ -256,8 +257,8 @@ int main(int argc, char** argv) {
   g_player.frameRate = FrameRate();  // counted from the first frame, not from start-up
   if (o.paused) music()->pause();
   if (!music()->seek(o.startRow))
-    toolUsageError("preview",
-                   "nothing to play from " + o.startOption + ": it is past the end of the music");
+    cli_usage_error("preview",
+                    "nothing to play from " + o.startOption + ": it is past the end of the music");
   e->startPlaying();
   e->close();  // only if the GLUT loop ever returned
 }

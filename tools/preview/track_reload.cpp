@@ -1,16 +1,15 @@
-// track_reload.cpp - track files watched by modification time (to the
-// nanosecond, so two saves within one second are both seen) and reloaded
-// through the sync library's own reader. See track_reload.h.
+// track_reload.cpp - track files watched by their stamps (platform/
+// file_watch.h: modification time to the nanosecond, so two saves within
+// one second are both seen, and size) and reloaded through the sync
+// library's reader of a file's bytes. See track_reload.h.
 #include "track_reload.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <vector>
 
+#include "platform/file_watch.h"
+#include "platform/input_file.h"
 #include "sync/device.h"
 #include "sync/track.h"
 #include "sync/track_file.h"
@@ -18,8 +17,7 @@
 namespace {
 
 struct WatchedFile {
-  bool exists;
-  timespec modified;
+  FileStamp stamp;
   std::string fault;  // why the file on disk is not in use; or ""
 };
 
@@ -34,37 +32,19 @@ std::string trackPath(const sync_device* d, const char* name) {
   return sync_track_path(path, sizeof path, d->path_prefix, name) ? path : "";
 }
 
-WatchedFile look(const std::string& path) {
-  struct stat info;
-  if (path.empty() || stat(path.c_str(), &info) != 0) return WatchedFile{false, {0, 0}, ""};
-  return WatchedFile{true, info.st_mtim, ""};
-}
-
-bool sameState(const WatchedFile& a, const WatchedFile& b) {
-  return a.exists == b.exists && a.modified.tv_sec == b.modified.tv_sec &&
-         a.modified.tv_nsec == b.modified.tv_nsec;
-}
-
-bool readWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return false;
-  uint8_t buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes->insert(bytes->end(), buffer, buffer + n);
-  bool ok = !ferror(file);
-  fclose(file);
-  return ok;
-}
+// A path too long to open ("") has the stamp of a missing file.
+WatchedFile look(const std::string& path) { return WatchedFile{filewatch_stamp(path), ""}; }
 
 // Applies the file's new state to `t`; returns the fault, or "".
 std::string reload(sync_track* t, const WatchedFile& now, const std::string& path) {
-  if (!now.exists) return "is gone; the previous keys stay";
-  std::vector<uint8_t> bytes;
-  if (!readWhole(path, &bytes)) return "cannot be read; the previous keys stay";
+  if (!now.stamp.exists) return "is gone; the previous keys stay";
+  std::string bytes;
+  int error;
+  if (!input_read_file(path, &bytes, &error)) return "cannot be read; the previous keys stay";
   sync_track fresh = {nullptr, nullptr, 0};
   char fault[SYNC_FAULT_SIZE];
-  if (!sync_check_track_file(bytes.data(), bytes.size(), &fresh, fault, sizeof fault)) {
+  if (!sync_check_track_file((const unsigned char*)bytes.data(), bytes.size(), &fresh, fault,
+                             sizeof fault)) {
     free(fresh.keys);
     return std::string(fault) + "; the previous keys stay";
   }
@@ -95,7 +75,7 @@ std::string tracks_reload_changed(sync_device* device) {
       g_watch.files[t->name] = now;  // read by the library just now
       continue;
     }
-    if (!sameState(seen->second, now)) {
+    if (!filewatch_same(seen->second.stamp, now.stamp)) {
       now.fault = reload(t, now, path);
       seen->second = now;
     }

@@ -7,9 +7,7 @@
  *
  * See usage_text below for the text format.
  */
-#include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,19 +15,18 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
-#include "output_file.h"
+#include "cli/cli_args.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "sync/track.h"
 #include "sync/track_file.h"
-#include "tool_args.h"
 
 static const char usage_text[] =
     "usage:\n"
     "  synctrack compile IN.txt OUT.track   text to track file\n"
     "  synctrack dump FILE.track            track file to text, on standard output\n"
     "  synctrack eval FILE.track ROW...     the track's value at each ROW, one per "
-    "line\n" TOOL_USAGE_CONVENTION
+    "line\n" CLI_USAGE_CONVENTION
     "\n"
     "Text format: one key per line, three fields separated by blanks:\n"
     "  ROW VALUE INTERPOLATION\n"
@@ -55,61 +52,35 @@ static const char usage_text[] =
     "eval reads FILE as the show does and prints each value with %.17g. ROW may be\n"
     "negative or fractional.\n";
 
-[[noreturn]] static void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-static void fail(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::fputs("synctrack: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
-  va_end(args);
-  std::exit(1);
-}
-
-/* "cannot read (REASON): ABSOLUTE-PATH", the reason taken from errno. */
-[[noreturn]] static void fail_reading(const char* path) {
-  const char* reason = std::strerror(errno);
-  fail("cannot read (%s): %s", reason, toolAbsolute(path).c_str());
-}
+static const char program[] = "synctrack";
 
 /* ---- text to track file ---- */
 
-static std::vector<char> read_whole(const char* path) {
-  FILE* in = std::fopen(path, "r");
-  if (!in) fail_reading(path);
-  // Reading a directory gives no error of its own on every system.
-  struct stat status;
-  if (fstat(fileno(in), &status) == 0 && S_ISDIR(status.st_mode)) {
-    errno = EISDIR;
-    fail_reading(path);
-  }
-  std::vector<char> text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    text.insert(text.end(), buffer, buffer + n);
-  if (std::ferror(in)) fail_reading(path);
-  std::fclose(in);
-  return text;
+/* The file's bytes; a failure names it as "cannot read (REASON): ABSOLUTE-PATH". */
+static std::string read_whole(const char* path) {
+  std::string bytes;
+  int error;
+  if (!input_read_file(path, &bytes, &error))
+    cli_fail_on(program, std::string("cannot read (") + std::strerror(error) + ")", path);
+  return bytes;
 }
 
 static std::vector<unsigned char> compile(const char* path) {
-  std::vector<char> text = read_whole(path);
+  std::string text = read_whole(path);
   struct sync_track t = {nullptr, nullptr, 0};
   char fault[SYNC_FAULT_SIZE];
   if (!sync_parse_keys(text.data(), text.size(), &t, fault, sizeof fault))
-    fail("%s:%s", path, fault);
+    cli_fail(program, std::string(path) + ":" + fault);
   std::vector<unsigned char> bytes(sync_track_file_size(t.key_count));
   sync_encode_keys(t.keys, t.key_count, bytes.data());
   std::free(t.keys);
   return bytes;
 }
 
-/* Replaces what `path` names whole or not at all (see output_file.h). */
+/* Replaces what `path` names whole or not at all (platform/output_file.h). */
 static void write_output(const char* path, const std::vector<unsigned char>& bytes) {
   std::string error;
-  if (!output_write_file(path, bytes.data(), bytes.size(), &error)) fail("%s", error.c_str());
+  if (!output_write_file(path, bytes.data(), bytes.size(), &error)) cli_fail(program, error);
 }
 
 /* ---- reading track files, as the show does ---- */
@@ -123,7 +94,7 @@ struct track_file {
 };
 
 static track_file read_track_file(const char* path) {
-  std::vector<char> bytes = read_whole(path);
+  std::string bytes = read_whole(path);
   track_file tf;
   tf.track = {nullptr, nullptr, 0};
   tf.well_formed = sync_check_track_file((const unsigned char*)bytes.data(), bytes.size(),
@@ -146,7 +117,8 @@ static int eval(const char* path, int count, char** rows) {
   for (int i = 0; i < count; ++i) {
     char* end;
     double row = std::strtod(rows[i], &end);
-    if (end == rows[i] || *end || std::isnan(row)) fail("row '%s' is not a number", rows[i]);
+    if (end == rows[i] || *end || std::isnan(row))
+      cli_fail(program, std::string("row '") + rows[i] + "' is not a number");
     at.push_back(row);
   }
   track_file tf = read_track_file(path);
@@ -163,7 +135,7 @@ static bool is_number(const std::string& word) {
 }
 
 int main(int argc, char** argv) {
-  ToolArgs args("synctrack", argc, argv, usage_text);
+  CliArgs args(program, argc, argv, usage_text);
   std::vector<std::string> words;
   while (args.next()) {
     if (!args.isOperand() && !is_number(args.word())) args.unknown();

@@ -1,9 +1,10 @@
 // output_file.h - writing a file over a name the user gave, so that nothing
-// is lost: every tool that writes a user's file goes through here.
+// is lost: every program that writes a user's file goes through here
+// (synctrack, the capture's video and stills, the track editor's files).
 //
 //     std::string error;
 //     if (!output_write_file(path, bytes.data(), bytes.size(), &error))
-//       toolFail("synctrack", error);          // PATH is as it was
+//       cli_fail("synctrack", error);          // PATH is as it was
 //
 // or, for output produced piece by piece (or by another program):
 //
@@ -21,7 +22,9 @@
 //     target replaced as above; the link stays a link;
 //   - a device, FIFO or socket: written straight through (/dev/stdout works);
 //   - a directory: an error, nothing is written.
-// Errors read "cannot write PATH: REASON".
+// Errors read "cannot write PATH: REASON". The temporary file is opened
+// close-on-exec, and the folder is flushed after the rename, so the new
+// name survives a crash of the system too.
 #pragma once
 
 #include <cstddef>

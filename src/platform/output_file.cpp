@@ -1,6 +1,6 @@
 // output_file.cpp - replacing a user's file whole or not at all; see
 // output_file.h for the rule.
-#include "output_file.h"
+#include "platform/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

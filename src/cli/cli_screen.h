@@ -1,22 +1,23 @@
-// tool_screen.h - a window size from the command line checked against the
-// screen, before any window opens (programs that open windows only).
+// cli_screen.h - a window size from the command line checked against the
+// screen, before any window opens (programs that open windows only; they
+// link the platform library, which asks the X server).
 //
 //     if (args.is("--size")) {
 //       args.size(&w, &h, 16, 16384);
-//       toolCheckFitsScreen(args, "--size", w, h, "");  // "": DISPLAY
+//       cli_check_fits_screen(args, "--size", w, h, "");  // "": DISPLAY
 //     }
 #pragma once
 
 #include <string>
 
+#include "cli/cli_args.h"
 #include "platform/screen_size.h"
-#include "tool_args.h"
 
 // A usage error when the window would be larger than the screen, which
 // would show only part of the picture. Where the display cannot be opened
 // nothing is said here: opening the window fails with its own message.
-inline void toolCheckFitsScreen(const ToolArgs& args, const std::string& option, int width,
-                                int height, const std::string& display) {
+inline void cli_check_fits_screen(const CliArgs& args, const std::string& option, int width,
+                                  int height, const std::string& display) {
   int w = 0, h = 0;
   if (!screen_size(display.empty() ? nullptr : display.c_str(), &w, &h)) return;
   if (width > w || height > h)
