@@ -19,7 +19,6 @@
 #include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
-#include "platform/malloc_pages.h"
 #include "test3d/test3d.h"
 #include "shader_lines.h"
 #include "tool_args.h"
@@ -242,7 +241,6 @@ void hookEditor(sync_device* device) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
-  mallocpages_enable(argv);
   Kestrum* e = Kestrum::getInstance();
   // GLUT gets no options of ours; it reads DISPLAY from the environment.
   e->initWindowed(1, argv, playerFrame, o.width, o.height, "preview");
