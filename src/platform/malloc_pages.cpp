@@ -1,44 +1,20 @@
-// malloc_pages.cpp - restarting the program with glibc's allocator on large
-// pages. See malloc_pages.h.
-#include "platform/malloc_pages.h"
+// malloc_pages.cpp - the programs' allocator: jemalloc, set to put what it
+// allocates on large (2 MiB) pages.
+//
+// A program gets it by linking the CMake target platform_malloc_pages;
+// there is nothing to call. jemalloc then serves every malloc in the
+// process, the GL driver's included, and reads this setting before the
+// first one, so nothing needs to happen at start-up.
+//
+// A GL context on a software renderer allocates its frame buffers (at
+// 1920x1080 with 4 samples a pixel, over 60 MB with the depth buffer) and
+// its textures with malloc and fills them at once. On 4 KiB pages that
+// costs a page fault per 4 KiB, about a third of a full-screen program's
+// start-up. "thp:always" marks every mapping jemalloc makes with
+// madvise(MADV_HUGEPAGE), so where the system hands out transparent huge
+// pages on request (its "madvise" mode, the usual one) they fill 2 MiB a
+// fault. MALLOC_CONF in the environment overrides it ("thp:default" turns
+// it off).
+#include <jemalloc/jemalloc.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
-
-namespace {
-
-const char kTunable[] = "glibc.malloc.hugetlb";
-
-}  // namespace
-
-bool mallocpages_given_on_request() {
-  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string line;
-  return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
-}
-
-void mallocpages_enable(char** argv) {
-  const char* current = getenv("GLIBC_TUNABLES");
-  if (current && strstr(current, kTunable)) return;
-  if (!mallocpages_given_on_request()) return;
-  std::string before = current ? current : "";
-  std::string setting = std::string(kTunable) + "=1";
-  setenv("GLIBC_TUNABLES", before.empty() ? setting.c_str() : (before + ":" + setting).c_str(), 1);
-  // By its file's own name, not /proc/self/exe: the system names the
-  // process after the file (in ps, top and the window manager's lists).
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length > 0) {
-    self[length] = '\0';
-    execv(self, argv);
-  }
-  // Still here: the program goes on as it was started.
-  if (current)
-    setenv("GLIBC_TUNABLES", before.c_str(), 1);
-  else
-    unsetenv("GLIBC_TUNABLES");
-}
+const char* malloc_conf = "thp:always";

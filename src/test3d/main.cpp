@@ -14,7 +14,6 @@
 #include "cli/cli_screen.h"
 #include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
-#include "platform/malloc_pages.h"
 #include "platform/swap_interval.h"
 #include "test3d/test3d.h"
 
@@ -120,7 +119,6 @@ void frameWithFps(double row) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
-  mallocpages_enable(argv);
   prefetchImages();
   Kestrum* e = Kestrum::getInstance();
   void (*frame)(double) = o.fps ? frameWithFps : mainloop;

@@ -1,15 +1,19 @@
-// test_malloc_pages.cpp - the allocator on large pages: the program starts
-// again once with the setting added to what GLIBC_TUNABLES held, keeps its
-// name and arguments, and fills memory a large page at a time; a setting
-// the user made stands.
+// test_malloc_pages.cpp - the show and the preview put their frame buffers
+// on large pages as they are started, with no start of their own again: at
+// 1920x1080 with 4 samples a pixel the frame buffers alone are over 60 MB,
+// so each running program holds tens of MiB on transparent huge pages, and
+// its environment is still the one it was given.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <sstream>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "platform/malloc_pages.h"
+#include "show_screen.h"
 #include "tool_run.h"
 
 #if defined(__has_feature)
@@ -20,65 +24,71 @@
 
 namespace {
 
-struct ProbeRun {
-  std::string starts;  // one line a start
-  long faults = -1;    // filling 64 MiB
-};
+constexpr long kWantedKiB = 32 * 1024;
 
-// Runs the probe with GLIBC_TUNABLES set to `tunables` (null: unset).
-ProbeRun runProbe(const char* tunables) {
-  std::string startsPath = testing::TempDir() + "malloc_pages_starts." + std::to_string(getpid());
-  remove(startsPath.c_str());
-  setenv("PROBE_STARTS", startsPath.c_str(), 1);
-  if (tunables)
-    setenv("GLIBC_TUNABLES", tunables, 1);
-  else
-    unsetenv("GLIBC_TUNABLES");
-  Finished f = runToEnd({MALLOC_PAGES_PROBE, "one", "--two=2"}, 60);
-  unsetenv("GLIBC_TUNABLES");
-  ProbeRun run;
-  EXPECT_EQ(0, f.status) << f.err;
-  std::istringstream(f.out.substr(f.out.find("faults ") + 7)) >> run.faults;
-  run.starts = readFile(startsPath);
-  remove(startsPath.c_str());
-  return run;
+// Transparent huge pages handed out only to memory that asks for them: the
+// one mode where asking makes the difference.
+bool givenOnRequest() {
+  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string line;
+  return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
+}
+
+// The process's anonymous memory on transparent huge pages, in KiB.
+long hugePagesKiB(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line))
+    if (line.rfind("AnonHugePages:", 0) == 0) return std::stol(line.substr(14));
+  return -1;
+}
+
+// The process's environment, one "NAME=value" a line.
+std::string environmentOf(pid_t pid) {
+  std::string environ = readFile("/proc/" + std::to_string(pid) + "/environ");
+  for (char& c : environ)
+    if (c == '\0') c = '\n';
+  return environ;
 }
 
 class MallocPages : public testing::Test {
  protected:
   void SetUp() override {
 #ifdef MALLOC_PAGES_SANITIZER_ALLOCATOR
-    GTEST_SKIP() << "the address sanitizer's allocator does not take glibc's settings";
+    GTEST_SKIP() << "the sanitized programs keep the address sanitizer's allocator";
 #endif
-    if (!mallocpages_given_on_request())
+    if (!givenOnRequest())
       GTEST_SKIP() << "transparent huge pages are not in madvise mode here";
+    unsetenv("GLIBC_TUNABLES");
   }
 };
 
-TEST_F(MallocPages, StartsAgainOnceWithTheSettingAddedAndGetsLargePages) {
+TEST_F(MallocPages, TheProgramsFillTheirFrameBuffersOnLargePagesWithoutStartingAgain) {
+  HeadlessScreen screen(1920, 1200);
+  ShowTree tree;
   struct Case {
-    const char* tunables;
-    const char* secondStart;
+    std::string program;
+    std::vector<std::string> arguments;
   } cases[] = {
-      {nullptr, "name=malloc_pages_pr tunables=glibc.malloc.hugetlb=1 args=one,--two=2\n"},
-      {"", "name=malloc_pages_pr tunables=glibc.malloc.hugetlb=1 args=one,--two=2\n"},
-      {"glibc.malloc.tcache_count=0",
-       "name=malloc_pages_pr tunables=glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1 "
-       "args=one,--two=2\n"},
+      {tree.program(), {"--mute"}},  // full screen, 1920x1200
+      {tree.addProgram(PREVIEW_PROGRAM), {"--size", "1920x1080"}},
   };
-  for (const Case& c : cases) {
-    std::string given = c.tunables ? c.tunables : "(unset)";
-    ProbeRun run = runProbe(c.tunables);
-    std::string firstStart = "name=malloc_pages_pr tunables=" + given + " args=one,--two=2\n";
-    EXPECT_EQ(firstStart + c.secondStart, run.starts) << given;
-    // 64 MiB is 16384 small pages but 32 large ones.
-    EXPECT_LT(run.faults, 1000) << given;
+  for (Case& c : cases) {
+    std::vector<std::string> command{c.program};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    Running run(command, screen.display());
+    long kib = -1;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.alive() && std::chrono::steady_clock::now() < giveUp) {
+      kib = hugePagesKiB(run.pid());
+      if (kib >= kWantedKiB) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_GE(kib, kWantedKiB) << c.program << "\n" << run.output();
+    EXPECT_EQ(std::string::npos, environmentOf(run.pid()).find("GLIBC_TUNABLES="))
+        << c.program;
+    run.signalAndWait(SIGTERM, 10);
   }
-}
-
-TEST_F(MallocPages, TheUsersOwnSettingStands) {
-  ProbeRun run = runProbe("glibc.malloc.hugetlb=0");
-  EXPECT_EQ("name=malloc_pages_pr tunables=glibc.malloc.hugetlb=0 args=one,--two=2\n", run.starts);
 }
 
 }  // namespace

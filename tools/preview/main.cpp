@@ -20,7 +20,6 @@
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
 #include "platform/input_file.h"
-#include "platform/malloc_pages.h"
 #include "shader_lines.h"
 #include "test3d/test3d.h"
 #include "track_reload.h"
@@ -243,7 +242,6 @@ void hookEditor(sync_device* device) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
-  mallocpages_enable(argv);
   Kestrum* e = Kestrum::getInstance();
   // GLUT gets no options of ours; it reads DISPLAY from the environment.
   e->initWindowed(1, argv, playerFrame, o.width, o.height, "preview");
