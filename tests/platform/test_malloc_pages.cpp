@@ -57,8 +57,7 @@ class MallocPages : public testing::Test {
 #ifdef MALLOC_PAGES_SANITIZER_ALLOCATOR
     GTEST_SKIP() << "the sanitized programs keep the address sanitizer's allocator";
 #endif
-    if (!givenOnRequest())
-      GTEST_SKIP() << "transparent huge pages are not in madvise mode here";
+    if (!givenOnRequest()) GTEST_SKIP() << "transparent huge pages are not in madvise mode here";
     unsetenv("GLIBC_TUNABLES");
   }
 };
@@ -85,8 +84,7 @@ TEST_F(MallocPages, TheProgramsFillTheirFrameBuffersOnLargePagesWithoutStartingA
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_GE(kib, kWantedKiB) << c.program << "\n" << run.output();
-    EXPECT_EQ(std::string::npos, environmentOf(run.pid()).find("GLIBC_TUNABLES="))
-        << c.program;
+    EXPECT_EQ(std::string::npos, environmentOf(run.pid()).find("GLIBC_TUNABLES=")) << c.program;
     run.signalAndWait(SIGTERM, 10);
   }
 }
