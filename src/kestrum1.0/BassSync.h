@@ -18,8 +18,8 @@
 // reads rows through getHoldingRow(), which holds the picture at the music's
 // end instead of quitting.
 //
-// A row is 1/8 of a beat; getRow turns the position into a row by the rule
-// of Rows.h (rowAtSeconds). getValue finds a track once by name (the names must
+// Rows.h sets how many rows make a beat; getRow turns the position into a row
+// by its rule (rowAtSeconds). getValue finds a track once by name (the names must
 // outlive the driver: the cache keeps the caller's pointer, not a copy) and
 // then only evaluates it. Every set-up failure is fatal through
 // kestrumError. The driver only reports the music's end; what follows from it
