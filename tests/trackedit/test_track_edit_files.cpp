@@ -131,4 +131,62 @@ TEST_F(Files, RecoveryFileRoundTrip) {
   EXPECT_TRUE(read.empty());
 }
 
+// The recovery file is the editor's own: written, read and removed only as
+// a regular file at its path. Each case prepares the data folder with shell
+// commands and checks it afterwards.
+struct RecoveryCase {
+  const char* what;
+  const char* setup;  // run in the data folder
+  const char* fault;  // what writing and reading say; "" when both work
+  const char* check;  // a shell test run there after writing and removing
+};
+
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.what; }
+
+class RecoveryPlace : public Files, public testing::WithParamInterface<RecoveryCase> {
+ protected:
+  int sh(const std::string& commands) {
+    return std::system(("cd '" + root + "/data' && { " + commands + "; }").c_str());
+  }
+};
+
+TEST_P(RecoveryPlace, OnlyARegularFileIsTheEditorsOwn) {
+  const RecoveryCase& c = GetParam();
+  fs::create_directory(root + "/elsewhere");
+  ASSERT_EQ(0, sh(c.setup));
+  TrackEditNamedKeys tracks = {{"strobo", keys}}, read;
+  std::string wrote = trackedit_write_recovery(at.recoveryPath, tracks);
+  std::string readBack = trackedit_read_recovery(at.recoveryPath, &read);
+  if (*c.fault) {
+    EXPECT_NE(std::string::npos, wrote.find(at.recoveryPath + ": " + c.fault)) << wrote;
+    EXPECT_NE(std::string::npos, readBack.find(at.recoveryPath + ": " + c.fault)) << readBack;
+  } else {
+    EXPECT_EQ("", wrote);
+    EXPECT_EQ("", readBack);
+    EXPECT_EQ(1u, read.size());
+  }
+  EXPECT_EQ(0, sh(std::string(c.check) + " && test -z \"$(ls -A . | grep -v '^.recovery$')\""))
+      << c.check;
+  trackedit_remove_recovery(at.recoveryPath);
+  EXPECT_EQ(0, sh(*c.fault ? "test -e .recovery || test -L .recovery" : "! test -e .recovery"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveryPlace,
+    testing::Values(
+        RecoveryCase{"a regular file is replaced and keeps its permissions",
+                     "echo old >.recovery && chmod 600 .recovery", "",
+                     "test $(stat -c %a .recovery) = 600 && grep -q '^track strobo$' .recovery"},
+        RecoveryCase{"a link to a file elsewhere is not followed",
+                     "echo precious >../elsewhere/f && ln -s ../elsewhere/f .recovery",
+                     "a symbolic link is there (not followed)",
+                     "test -L .recovery && test \"$(cat ../elsewhere/f)\" = precious"},
+        RecoveryCase{"a dangling link makes no file", "ln -s ../elsewhere/new .recovery",
+                     "a symbolic link is there (not followed)",
+                     "test -L .recovery && ! test -e ../elsewhere/new"},
+        RecoveryCase{"a FIFO is neither written nor read", "mkfifo .recovery",
+                     "something other than a regular file is there", "test -p .recovery"},
+        RecoveryCase{"a directory", "mkdir .recovery", "Is a directory",
+                     "test -d .recovery && test -z \"$(ls -A .recovery)\""}));
+
 }  // namespace
