@@ -88,11 +88,16 @@ std::string trackedit_save(const TrackEditPlaces& at, const std::string& name,
                            const TrackEditKeys& keys) {
   std::string path = trackedit_track_path(at, name);
   if (path.empty()) return name + ": the track file's path is too long";
-  std::string fault = writeFile(path, encode(keys));
-  if (!fault.empty() || at.textFolder.empty()) return fault;
-  if (mkdir(at.textFolder.c_str(), 0755) != 0 && errno != EEXIST)
-    return failure(at.textFolder, errno);
-  return writeFile(trackedit_text_path(at, name), trackedit_key_text(name, keys));
+  // The text first: it is what the content build makes the track file from,
+  // so a text that cannot be written leaves the track file as it was too,
+  // and the file on disk never runs ahead of what the editor counts as saved.
+  if (!at.textFolder.empty()) {
+    if (mkdir(at.textFolder.c_str(), 0755) != 0 && errno != EEXIST)
+      return failure(at.textFolder, errno);
+    std::string fault = writeFile(trackedit_text_path(at, name), trackedit_key_text(name, keys));
+    if (!fault.empty()) return fault;
+  }
+  return writeFile(path, encode(keys));
 }
 
 std::string trackedit_load(const TrackEditPlaces& at, const std::string& name,

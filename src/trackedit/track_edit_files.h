@@ -34,7 +34,9 @@ struct TrackEditPlaces {
 std::string trackedit_track_path(const TrackEditPlaces& at, const std::string& name);
 std::string trackedit_text_path(const TrackEditPlaces& at, const std::string& name);
 
-// The track file and (with a text folder) the text of one track's keys.
+// The text (with a text folder) and then the track file of one track's
+// keys; when the text cannot be written, neither is the track file, and
+// the fault says why.
 std::string trackedit_save(const TrackEditPlaces& at, const std::string& name,
                            const TrackEditKeys& keys);
 // The keys of a track's file as they are on disk now; a missing file holds

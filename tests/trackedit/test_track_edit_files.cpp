@@ -62,6 +62,23 @@ TEST_F(Files, SaveThenLoadGivesTheSameKeysAndBytes) {
   EXPECT_EQ(trackedit_key_text("Camera:fov", keys), slurp(root + "/saved/Camera:fov.txt"));
 }
 
+// The text is written first: when it cannot be, the track file stays as it
+// was, so that the file never holds keys the editor does not count as saved.
+TEST_F(Files, ATextThatCannotBeWrittenLeavesTheTrackFileAsItWas) {
+  const TrackEditKeys earlier = {keys[0]};
+  ASSERT_EQ("", trackedit_save(at, "strobo", earlier));
+  std::string file = root + "/data/sync_strobo.track", text = root + "/saved/strobo.txt";
+  std::string before = slurp(file);
+  fs::remove(text);
+  fs::create_directory(text);  // a folder in the text's place
+  std::string fault = trackedit_save(at, "strobo", keys);
+  EXPECT_NE(std::string::npos, fault.find("cannot write " + text + ": Is a directory")) << fault;
+  EXPECT_EQ(before, slurp(file));
+  fs::create_directory(root + "/saved/new.txt");
+  EXPECT_NE("", trackedit_save(at, "new", keys));
+  EXPECT_FALSE(fs::exists(root + "/data/sync_new.track"));
+}
+
 TEST_F(Files, TheSavedTextCompilesToTheSameTrackFile) {
   ASSERT_EQ("", trackedit_save(at, "spiral:freq", keys));
   std::string out = root + "/compiled.track";
