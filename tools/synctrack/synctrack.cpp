@@ -7,6 +7,7 @@
  *
  * See usage_text below for the text format.
  */
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,7 @@ static const char usage_text[] =
     "bytes back for any well-formed track file. A file that is not (it ends early,\n"
     "holds extra bytes, its count has high bits set or its rows do not rise) is\n"
     "dumped as the show reads it, with a comment saying what is wrong.\n"
+    "An input of more than 64 MiB is refused.\n"
     "eval reads FILE as the show does and prints each value with %.17g. ROW may be\n"
     "negative or fractional.\n";
 
@@ -56,13 +58,18 @@ static const char program[] = "synctrack";
 
 /* ---- text to track file ---- */
 
+/* The most read from one input, text or track file: far beyond any real
+ * track (a track file of 64 MiB holds over seven million keys), and an end to
+ * endless inputs such as /dev/zero. */
+static const size_t max_input_bytes = (size_t)64 << 20;
+
 /* The file's bytes; a failure names it as "cannot read (REASON): ABSOLUTE-PATH". */
 static std::string read_whole(const char* path) {
   std::string bytes;
   int error;
-  if (!input_read_file(path, &bytes, &error))
-    cli_fail_on(program, std::string("cannot read (") + std::strerror(error) + ")", path);
-  return bytes;
+  if (input_read_file(path, &bytes, &error, max_input_bytes)) return bytes;
+  if (error == EFBIG) cli_fail_on(program, "too large to read (more than 64 MiB)", path);
+  cli_fail_on(program, std::string("cannot read (") + std::strerror(error) + ")", path);
 }
 
 static std::vector<unsigned char> compile(const char* path) {
