@@ -77,17 +77,23 @@ static std::vector<unsigned char> compile(const char* path) {
   struct sync_track t = {nullptr, nullptr, 0};
   char fault[SYNC_FAULT_SIZE];
   if (!sync_parse_keys(text.data(), text.size(), &t, fault, sizeof fault))
-    cli_fail(program, std::string(path) + ":" + fault);
+    cli_fail(program, cli_absolute(path) + ":" + fault);
   std::vector<unsigned char> bytes(sync_track_file_size(t.key_count));
   sync_encode_keys(t.keys, t.key_count, bytes.data());
   std::free(t.keys);
   return bytes;
 }
 
-/* Replaces what `path` names whole or not at all (platform/output_file.h). */
+/* Replaces what `path` names whole or not at all (platform/output_file.h).
+ * The path is written as given ("link/.." must still go through the link);
+ * only the message ("cannot write PATH: REASON") names it absolute. */
 static void write_output(const char* path, const std::vector<unsigned char>& bytes) {
   std::string error;
-  if (!output_write_file(path, bytes.data(), bytes.size(), &error)) cli_fail(program, error);
+  if (output_write_file(path, bytes.data(), bytes.size(), &error)) return;
+  std::string given = std::string("cannot write ") + path + ": ";
+  if (error.compare(0, given.size(), given) == 0)
+    error = "cannot write " + cli_absolute(path) + ": " + error.substr(given.size());
+  cli_fail(program, error);
 }
 
 /* ---- reading track files, as the show does ---- */
