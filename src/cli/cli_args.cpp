@@ -2,6 +2,7 @@
 // cli_args.h.
 #include "cli/cli_args.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,26 @@ bool parseSide(const char** text, int* side) {
   return true;
 }
 
+// Digits with an optional sign, point and exponent, and nothing else:
+// strtod alone would also take leading blanks, hexadecimal ("0x1e"),
+// "inf" and "nan".
+bool isPlainDecimal(const char* text) {
+  const char* at = text;
+  if (*at == '+' || *at == '-') ++at;
+  int digits = 0;
+  for (; isdigit((unsigned char)*at); ++at) ++digits;
+  if (*at == '.')
+    for (++at; isdigit((unsigned char)*at); ++at) ++digits;
+  if (digits == 0) return false;
+  if (*at == 'e' || *at == 'E') {
+    ++at;
+    if (*at == '+' || *at == '-') ++at;
+    if (!isdigit((unsigned char)*at)) return false;
+    while (isdigit((unsigned char)*at)) ++at;
+  }
+  return *at == '\0';
+}
+
 std::string shortNumber(double v) {
   char text[32];
   snprintf(text, sizeof text, "%.10g", v);
@@ -29,6 +50,7 @@ std::string shortNumber(double v) {
 }  // namespace
 
 bool cli_parse_number(const char* text, double least, double most, double* number) {
+  if (!isPlainDecimal(text)) return false;
   char* end = nullptr;
   errno = 0;
   double v = strtod(text, &end);
@@ -55,6 +77,7 @@ bool CliArgs::next() {
     m_inline = m_word.substr(equals + 1);
     m_hasInline = true;
   }
+  if ((is("--help") || is("--version")) && m_hasInline) usageError(m_name + " takes no value");
   if (is("--help") || is("-h")) {
     fputs(m_usage, stdout);
     exit(0);
@@ -67,12 +90,16 @@ bool CliArgs::next() {
 }
 
 std::string CliArgs::value() {
+  std::string text;
   if (m_hasInline) {
     m_hasInline = false;
-    return m_inline;
+    text = m_inline;
+  } else {
+    if (m_at + 1 >= m_argc) usageError(m_name + " needs a value");
+    text = m_argv[++m_at];
   }
-  if (m_at + 1 >= m_argc) usageError(m_name + " needs a value");
-  return m_argv[++m_at];
+  if (text.empty()) usageError("the value of " + m_name + " is empty");
+  return text;
 }
 
 std::string CliArgs::optionalValue(bool (*looksLikeValue)(const char*)) {

@@ -15,9 +15,11 @@
 //   both on standard output with status 0 (next() answers them itself).
 // - An option's value follows it as the next word or after '=':
 //   `--fps 30` and `--fps=30` are the same. A value given to an option that
-//   takes none (`--paused=1`) is a usage error. `--` ends the options.
+//   takes none (`--paused=1`, `--help=1`) is a usage error, and so is an
+//   empty value (`--output=`). `--` ends the options.
 // - Every number has a range, and a value is read whole: "30x" is no number
-//   and "16x16x" no size.
+//   and "16x16x" no size. A number is written in decimal digits with an
+//   optional sign, point and exponent: " 30", "0x1e" and "inf" are none.
 // - Usage errors print "PROGRAM: WHAT IS WRONG" and a pointer to --help on
 //   standard error and end with status 2 (CLI_USAGE_STATUS).
 // - Run-time failures print "PROGRAM: WHAT WENT WRONG: ABSOLUTE-PATH" (or
@@ -38,7 +40,8 @@
   "Exit status: 0 done, 1 failed (the message names the file), 2 a usage\n"        \
   "error (the message says which argument is wrong).\n"
 
-// The whole of `text` as a finite number from `least` to `most`, or false.
+// The whole of `text`, a plain decimal number, as a finite number from
+// `least` to `most`, or false.
 bool cli_parse_number(const char* text, double least, double most, double* number);
 
 class CliArgs {

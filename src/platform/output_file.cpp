@@ -97,6 +97,27 @@ bool output_begin(const std::string& path, OutputFile* out, std::string* error) 
   return failWith(*out, saved, error);
 }
 
+bool output_begin_own(const std::string& path, OutputFile* out, std::string* error) {
+  *out = OutputFile();
+  out->path = out->target = path;
+  struct stat status;
+  bool exists = lstat(path.c_str(), &status) == 0;
+  if (!exists && errno != ENOENT) return failWith(*out, errno, error);
+  if (exists && S_ISDIR(status.st_mode)) return failWith(*out, EISDIR, error);
+  if (exists && !S_ISREG(status.st_mode)) {
+    *error = "cannot write " + path + ": " +
+             (S_ISLNK(status.st_mode) ? "a symbolic link is there (not followed)"
+                                      : "something other than a regular file is there");
+    return false;
+  }
+  // The rename replaces the name itself: a link made there meanwhile is
+  // replaced, never followed.
+  if (openTemporary(out, exists ? &status : nullptr)) return true;
+  int saved = errno;
+  output_abandon(out);
+  return failWith(*out, saved, error);
+}
+
 bool output_write(OutputFile* out, const void* data, size_t size, std::string* error) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
@@ -136,12 +157,25 @@ void output_abandon(OutputFile* out) {
   out->temp.clear();
 }
 
-bool output_write_file(const std::string& path, const void* data, size_t size, std::string* error) {
-  OutputFile out;
-  if (!output_begin(path, &out, error)) return false;
-  if (!output_write(&out, data, size, error)) {
-    output_abandon(&out);
+namespace {
+
+bool writeWhole(OutputFile* out, const void* data, size_t size, std::string* error) {
+  if (!output_write(out, data, size, error)) {
+    output_abandon(out);
     return false;
   }
-  return output_finish(&out, error);
+  return output_finish(out, error);
+}
+
+}  // namespace
+
+bool output_write_file(const std::string& path, const void* data, size_t size, std::string* error) {
+  OutputFile out;
+  return output_begin(path, &out, error) && writeWhole(&out, data, size, error);
+}
+
+bool output_write_own_file(const std::string& path, const void* data, size_t size,
+                           std::string* error) {
+  OutputFile out;
+  return output_begin_own(path, &out, error) && writeWhole(&out, data, size, error);
 }

@@ -22,6 +22,10 @@
 //     target replaced as above; the link stays a link;
 //   - a device, FIFO or socket: written straight through (/dev/stdout works);
 //   - a directory: an error, nothing is written.
+// A file a program names itself (not a name the user gave, such as the
+// track editor's recovery file) is written by output_begin_own instead: it
+// must be a regular file or nothing yet; a symbolic link there is not
+// followed but refused, as is a device, FIFO, socket or directory.
 // Errors read "cannot write PATH: REASON". The temporary file is opened
 // close-on-exec, and the folder is flushed after the rename, so the new
 // name survives a crash of the system too.
@@ -41,6 +45,8 @@ struct OutputFile {
 // Opens the place the bytes go; false (with *error) when PATH is a directory
 // or its folder cannot take a file.
 bool output_begin(const std::string& path, OutputFile* out, std::string* error);
+// The same for a program's own file: PATH itself, never through a link.
+bool output_begin_own(const std::string& path, OutputFile* out, std::string* error);
 // Appends `size` bytes; false (with *error) on any failed write, a full disk
 // included.
 bool output_write(OutputFile* out, const void* data, size_t size, std::string* error);
@@ -52,3 +58,5 @@ void output_abandon(OutputFile* out);
 
 // The three steps at once for bytes already in memory.
 bool output_write_file(const std::string& path, const void* data, size_t size, std::string* error);
+bool output_write_own_file(const std::string& path, const void* data, size_t size,
+                           std::string* error);

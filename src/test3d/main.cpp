@@ -29,7 +29,8 @@ const char kUsage[] =
     "(Xvfb, VNC) it runs in a borderless window of the screen's size instead.\n"
     "\n"
     "  --window [WxH]    in a resizable window instead, letterboxed to 16:9\n"
-    "                    (default 1280x720; no larger than the screen)\n"
+    "                    (default 1280x720, smaller on a smaller screen; a\n"
+    "                    size given must fit the screen)\n"
     "  --mute            no sound; the show keeps the music's timing\n"
     "  --no-vsync        do not wait for the vertical retrace between frames\n"
     "  --fps             show the frames per second in the top left corner\n"
@@ -89,7 +90,10 @@ Options parseOptions(int argc, char** argv) {
       args.unknown();
     }
   }
-  if (sizeGiven) cli_check_fits_screen(args, "--window", o.width, o.height, display);
+  if (sizeGiven)
+    cli_check_fits_screen(args, "--window", o.width, o.height, display);
+  else if (o.windowed)
+    cli_shrink_to_screen(&o.width, &o.height, display);
   return o;
 }
 

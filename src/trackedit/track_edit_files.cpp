@@ -4,6 +4,7 @@
 #include "trackedit/track_edit_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -49,6 +50,18 @@ bool parseKeys(const std::string& text, TrackEditKeys* keys, std::string* fault)
   return ok;
 }
 
+// The recovery file is the editor's own: only a regular file at its path
+// (or none) is taken for it; a symbolic link there is not followed.
+// "" when it is one or there is none, else what is there instead.
+std::string notOwnFile(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT ? "" : failure(path, errno);
+  if (S_ISREG(status.st_mode)) return "";
+  if (S_ISDIR(status.st_mode)) return failure(path, EISDIR);
+  if (S_ISLNK(status.st_mode)) return path + ": a symbolic link is there (not followed)";
+  return path + ": something other than a regular file is there";
+}
+
 }  // namespace
 
 std::string trackedit_track_path(const TrackEditPlaces& at, const std::string& name) {
@@ -75,11 +88,16 @@ std::string trackedit_save(const TrackEditPlaces& at, const std::string& name,
                            const TrackEditKeys& keys) {
   std::string path = trackedit_track_path(at, name);
   if (path.empty()) return name + ": the track file's path is too long";
-  std::string fault = writeFile(path, encode(keys));
-  if (!fault.empty() || at.textFolder.empty()) return fault;
-  if (mkdir(at.textFolder.c_str(), 0755) != 0 && errno != EEXIST)
-    return failure(at.textFolder, errno);
-  return writeFile(trackedit_text_path(at, name), trackedit_key_text(name, keys));
+  // The text first: it is what the content build makes the track file from,
+  // so a text that cannot be written leaves the track file as it was too,
+  // and the file on disk never runs ahead of what the editor counts as saved.
+  if (!at.textFolder.empty()) {
+    if (mkdir(at.textFolder.c_str(), 0755) != 0 && errno != EEXIST)
+      return failure(at.textFolder, errno);
+    std::string fault = writeFile(trackedit_text_path(at, name), trackedit_key_text(name, keys));
+    if (!fault.empty()) return fault;
+  }
+  return writeFile(path, encode(keys));
 }
 
 std::string trackedit_load(const TrackEditPlaces& at, const std::string& name,
@@ -102,16 +120,23 @@ std::string trackedit_write_recovery(const std::string& path, const TrackEditNam
   std::string text = "# unsaved edits of the preview's track editor\n";
   for (const auto& [name, keys] : tracks)
     text += "track " + name + "\n" + trackedit_key_text(name, keys);
-  return writeFile(path, text);
+  std::string error;
+  return output_write_own_file(path, text.data(), text.size(), &error) ? "" : error;
 }
 
 std::string trackedit_read_recovery(const std::string& path, TrackEditNamedKeys* tracks) {
   tracks->clear();
   std::string bytes;
   int error;
+  std::string fault = notOwnFile(path);
+  if (!fault.empty()) return fault;
   if (!input_read_file(path, &bytes, &error)) return error == ENOENT ? "" : failure(path, error);
-  std::string fault = trackedit_parse_recovery(bytes, tracks);
+  fault = trackedit_parse_recovery(bytes, tracks);
   return fault.empty() ? "" : path + ": " + fault;
+}
+
+void trackedit_remove_recovery(const std::string& path) {
+  if (notOwnFile(path).empty()) unlink(path.c_str());
 }
 
 std::string trackedit_parse_recovery(const std::string& text, TrackEditNamedKeys* tracks) {

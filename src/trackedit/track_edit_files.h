@@ -10,7 +10,7 @@
 //     TrackEditKeys onDisk;
 //     fault = trackedit_load(at, "Camera:fov", &onDisk);  // no file: no keys
 //
-// Every file is written by the rule of platform/output_file.h: replaced
+// The track files and texts are written by the rule of platform/output_file.h: replaced
 // whole (a temporary file beside it, then a rename), so it holds either its
 // old bytes or all the new ones, with the permissions and owner it had (a
 // new file gets what the umask gives); a symbolic link is followed and its
@@ -34,7 +34,9 @@ struct TrackEditPlaces {
 std::string trackedit_track_path(const TrackEditPlaces& at, const std::string& name);
 std::string trackedit_text_path(const TrackEditPlaces& at, const std::string& name);
 
-// The track file and (with a text folder) the text of one track's keys.
+// The text (with a text folder) and then the track file of one track's
+// keys; when the text cannot be written, neither is the track file, and
+// the fault says why.
 std::string trackedit_save(const TrackEditPlaces& at, const std::string& name,
                            const TrackEditKeys& keys);
 // The keys of a track's file as they are on disk now; a missing file holds
@@ -46,6 +48,9 @@ std::string trackedit_load(const TrackEditPlaces& at, const std::string& name, T
 std::string trackedit_key_text(const std::string& name, const TrackEditKeys& keys);
 
 // Recovery file: per track a line "track NAME" and its keys in text form.
+// It is the editor's own file, not a name the user gave: it is written,
+// read and removed only as a regular file at its path; a symbolic link
+// there is not followed (writing and reading say so, removing leaves it).
 using TrackEditNamedKeys = std::vector<std::pair<std::string, TrackEditKeys>>;
 std::string trackedit_write_recovery(const std::string& path, const TrackEditNamedKeys& tracks);
 // "" and the tracks, or what is wrong with the file (a missing file holds
@@ -53,3 +58,5 @@ std::string trackedit_write_recovery(const std::string& path, const TrackEditNam
 std::string trackedit_read_recovery(const std::string& path, TrackEditNamedKeys* tracks);
 // The same for the file's text.
 std::string trackedit_parse_recovery(const std::string& text, TrackEditNamedKeys* tracks);
+// Removes the file (a link at its path stays).
+void trackedit_remove_recovery(const std::string& path);

@@ -169,6 +169,43 @@ TEST_P(SynctrackDirectoryInput, FailsAndNamesIt) {
 INSTANTIATE_TEST_SUITE_P(Commands, SynctrackDirectoryInput,
                          testing::Values("compile", "dump", "eval"));
 
+/* An input of more than 64 MiB is refused, an endless one included. A
+ * synctrack at fault runs out of memory of its own (ulimit), not the
+ * machine's. */
+struct LargeInput {
+  const char* command; /* with IN for the input, OUT for an output */
+  const char* input;   /* relative to the test's folder unless absolute */
+};
+
+void PrintTo(const LargeInput& c, std::ostream* os) { *os << c.command << " " << c.input; }
+
+class SynctrackLargeInput : public Synctrack, public testing::WithParamInterface<LargeInput> {};
+
+TEST_P(SynctrackLargeInput, IsRefusedAndNamed) {
+  const LargeInput& c = GetParam();
+  /* A sparse file one byte over the limit. */
+  ASSERT_EQ(std::system(("truncate -s 67108865 '" + path("big.txt") + "'").c_str()), 0);
+  write("out.track", "previous");
+  std::string input = c.input[0] == '/' ? c.input : path(c.input);
+  std::string args = c.command;
+  args.replace(args.find("IN"), 2, input);
+  if (args.find("OUT") != std::string::npos) args.replace(args.find("OUT"), 3, path("out.track"));
+  std::string cmd = "ulimit -v 1048576; timeout 60 " + std::string(SYNCTRACK_PATH) + " " + args +
+                    " >'" + path("out") + "' 2>'" + path("err") + "'";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(read("out"), "");
+  EXPECT_EQ(read("err"), "synctrack: too large to read (more than 64 MiB): " + input + "\n");
+  EXPECT_EQ(read("out.track"), "previous");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SynctrackLargeInput,
+                         testing::Values(LargeInput{"compile IN OUT", "/dev/zero"},
+                                         LargeInput{"dump IN", "/dev/urandom"},
+                                         LargeInput{"eval IN 0", "/dev/zero"},
+                                         LargeInput{"dump IN", "big.txt"},
+                                         LargeInput{"compile IN OUT", "big.txt"}));
+
 TEST_F(Synctrack, UnreadableInputFailsAndNamesIt) {
   write("out.track", "previous");
   ToolRun r = run("compile " + path("missing.txt") + " " + path("out.track"));

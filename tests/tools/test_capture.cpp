@@ -242,6 +242,72 @@ TEST_F(Capture, AFailedCaptureKeepsTheEarlierVideo) {
   EXPECT_TRUE(temporaries(video).empty());
 }
 
+// ffmpeg may exit with 0 although it could not finish the file (Debian 12's
+// does so after "Error writing trailer" on a full disk): the capture reads
+// the file back before it replaces the earlier video. Each case runs a
+// stand-in ffmpeg that writes the start of a file where it was told, or the
+// real ffmpeg on a file system that is full.
+struct UnfinishedCase {
+  const char* what;
+  const char* ffmpeg;  // the stand-in's script; "" for the real ffmpeg on a full disk
+  const char* says;
+};
+
+void PrintTo(const UnfinishedCase& c, std::ostream* os) { *os << c.what; }
+
+class CaptureUnfinished : public Capture, public ::testing::WithParamInterface<UnfinishedCase> {
+ protected:
+  void TearDown() override {
+    std::system(("umount '" + tree.root() + "/full' 2>/dev/null").c_str());
+  }
+};
+
+TEST_P(CaptureUnfinished, KeepsTheEarlierVideoAndFails) {
+  const UnfinishedCase& c = GetParam();
+  std::string folder = tree.root(), path = getenv("PATH");
+  if (!*c.ffmpeg) {
+    folder = tree.root() + "/full";
+    fs::create_directory(folder);
+    std::string fill = "mount -t tmpfs -o size=64k tmpfs '" + folder +
+                       "' 2>/dev/null && echo earlier >'" + folder +
+                       "/kept.mp4' && { dd if=/dev/zero of='" + folder +
+                       "/filler' bs=4k 2>/dev/null || true; }";
+    if (geteuid() != 0 || std::system(fill.c_str()) != 0)
+      GTEST_SKIP() << "a small file system of its own needs root";
+  } else {
+    std::string bin = tree.root() + "/ffmpeg-bin";
+    fs::create_directory(bin);
+    std::ofstream(bin + "/ffmpeg") << c.ffmpeg;
+    fs::permissions(bin + "/ffmpeg", fs::perms(0755));
+    path = bin + ":" + path;
+    std::ofstream(folder + "/kept.mp4") << "earlier\n";
+  }
+  std::string video = folder + "/kept.mp4";
+  Finished f = runToEnd({"env", "PATH=" + path, program, "--size", "64x36", "--fps", "10",
+                         "--length", "0.5", "--output", video});
+  EXPECT_EQ(1, f.status) << f.err;
+  EXPECT_EQ("", f.out);
+  EXPECT_NE(f.err.find(std::string("capture: ffmpeg failed: ") + c.says), std::string::npos)
+      << f.err;
+  EXPECT_EQ("earlier\n", contentOf(video));
+  EXPECT_TRUE(temporaries(video).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureUnfinished,
+    ::testing::Values(
+        UnfinishedCase{"no trailer, status 0",
+                       "#!/bin/sh\n"
+                       "for last; do :; done\n"
+                       "cat >/dev/null\n"
+                       "printf '\\0\\0\\0\\040ftypisom' >\"$last\"\n"
+                       "echo \"Error writing trailer of $last: No space left on device\" >&2\n"
+                       "exit 0\n",
+                       "Error writing trailer of "},
+        UnfinishedCase{"an empty file and no word, status 0", "#!/bin/sh\ncat >/dev/null\nexit 0\n",
+                       "the video it wrote is not complete"},
+        UnfinishedCase{"the real ffmpeg on a full disk", "", ""}));
+
 // A link at the video's name is followed: its target is replaced and keeps
 // its permissions; the link stays.
 TEST_F(Capture, AVideoThroughALinkReplacesItsTarget) {

@@ -34,8 +34,13 @@ class Conventions : public ::testing::Test {
     capture = tree.addProgram(CAPTURE_PROGRAM);
     fs::create_directory(tree.root() + "/folder");
     std::ofstream(tree.root() + "/words.txt") << "no model here\n";
+    std::ofstream(tree.root() + "/keys.txt") << "0 1 hold\n";
   }
   std::string path(const std::string& name) { return tree.root() + "/" + name; }
+  // The same file named from the working folder.
+  std::string relative(const std::string& name) {
+    return fs::relative(path(name), fs::current_path()).string();
+  }
   std::string programPath(const std::string& name) {
     if (name == "capture") return capture;
     if (name == "test3d") return TEST3D_PROGRAM;
@@ -109,6 +114,27 @@ TEST_F(Conventions, EveryProgramFollowsThem) {
        "bad size '16x16x' for --size (want WIDTHxHEIGHT, each from 2 to 16384)",
        2},
       {"capture", {"--fps", "29.97"}, ERR, "bad value '29.97' for --fps (want a whole number)", 2},
+      // a number is plain decimal; a value is never empty; --help takes none
+      {"capture",
+       {"--fps", " 30"},
+       ERR,
+       "bad value ' 30' for --fps (want a number from 1 to 1000)",
+       2},
+      {"capture",
+       {"--fps", "0x1e"},
+       ERR,
+       "bad value '0x1e' for --fps (want a number from 1 to 1000)",
+       2},
+      {"preview",
+       {"--time", "inf"},
+       ERR,
+       "bad value 'inf' for --time (want a number from 0 to 86400)",
+       2},
+      {"capture", {"--output="}, ERR, "the value of --output is empty", 2},
+      {"capture", {"--output", ""}, ERR, "the value of --output is empty", 2},
+      {"test3d", {"--window="}, ERR, "the value of --window is empty", 2},
+      {"capture", {"--help=1"}, ERR, "--help takes no value", 2},
+      {"synctrack", {"--version=1"}, ERR, "--version takes no value", 2},
       {"capture",
        {"--size", "321x180"},
        ERR,
@@ -151,6 +177,22 @@ TEST_F(Conventions, EveryProgramFollowsThem) {
        1},
       {"synctrack",
        {"dump", path("absent.track")},
+       ERR,
+       "cannot read (No such file or directory): " + path("absent.track"),
+       1},
+      // relative paths are named absolute
+      {"synctrack",
+       {"compile", relative("words.txt"), relative("t.track")},
+       ERR,
+       path("words.txt") + ":1: row 'no' is not a 32-bit integer",
+       1},
+      {"synctrack",
+       {"compile", relative("keys.txt"), relative("none/t.track")},
+       ERR,
+       "cannot write " + path("none/t.track") + ": No such file or directory",
+       1},
+      {"synctrack",
+       {"dump", relative("absent.track")},
        ERR,
        "cannot read (No such file or directory): " + path("absent.track"),
        1},

@@ -167,6 +167,32 @@ TEST_F(PreviewEditor, AFileChangedUnderUnsavedEditsAsksWhichToKeep) {
   EXPECT_EQ(0, player->stopWithEsc()) << player->output();
 }
 
+// A save whose text cannot be written saves nothing: the track stays
+// unsaved and in the recovery file, and the next save, once the text can
+// be written, writes both without asking about a file changed on disk.
+TEST_F(PreviewEditor, ATextThatCannotBeSavedLeavesTheTrackUnsaved) {
+  fs::create_directories(strobeText());  // a folder in the text's place
+  start();
+  setStrobeKey("1");
+  ASSERT_TRUE(shows(white, 10));
+  waitFor([&] { return fs::exists(recoveryFile()); }, 10);
+  ASSERT_TRUE(fs::exists(recoveryFile()));
+  pressKeys(screen, "ctrl+s");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(trackBytes({{0, 0.0f, SYNC_HOLD}}), readFile(strobeFile()));
+  EXPECT_TRUE(fs::exists(recoveryFile()));
+
+  fs::remove(strobeText());
+  pressKeys(screen, "ctrl+s");
+  waitFor([&] { return readFile(strobeFile()) == trackBytes(kEdited); }, 10);
+  EXPECT_EQ(trackBytes(kEdited), readFile(strobeFile()));
+  EXPECT_NE(std::string::npos, readFile(strobeText()).find("\n50 1 hold\n"))
+      << readFile(strobeText());
+  waitFor([&] { return !fs::exists(recoveryFile()); }, 10);
+  EXPECT_FALSE(fs::exists(recoveryFile()));
+  EXPECT_EQ(0, player->stopWithEsc()) << player->output();  // nothing unsaved: no question
+}
+
 TEST_F(PreviewEditor, ANumberTooLargeForAFloatIsRefused) {
   start();
   std::string nines;

@@ -29,13 +29,15 @@ bool anyOf(const Screenshot& s, int x0, int y0, int w, int h, Rgb colour) {
   return false;
 }
 
-// Runs the show with one track and the arguments on a fresh 1280x800 Xvfb
-// screen until `check` accepts a screenshot; the run must end with status 0
-// and print nothing. The last screenshot of a failure is kept as `label`.ppm.
+// Runs the show with one track and the arguments on a fresh Xvfb screen
+// (1280x800 unless said) until `check` accepts a screenshot; the run must end
+// with status 0 and print nothing. The last screenshot of a failure is kept
+// as `label`.ppm.
 void expectOnXvfb(const char* label, const char* track, float value,
                   const std::vector<std::string>& arguments,
-                  const std::function<bool(const Screenshot&)>& check, ShowEnd end = END_WITH_ESC) {
-  HeadlessScreen screen(1280, 800, kXvfb);
+                  const std::function<bool(const Screenshot&)>& check, ShowEnd end = END_WITH_ESC,
+                  int screenWidth = 1280, int screenHeight = 800) {
+  HeadlessScreen screen(screenWidth, screenHeight, kXvfb);
   ShowTree tree;
   tree.setTrack(track, value);
   tree.setArguments(arguments);
@@ -73,6 +75,17 @@ TEST(ShowOnXvfb, WindowDefaultsTo1280x720) {
   expectOnXvfb("show-window-default", "leiska:num", 2.0f, {"--window"}, [](const Screenshot& s) {
     return allOf(s, 0, 0, 1280, 720, kGreen) && allOf(s, 0, 722, 1280, 78, kBlack);
   });
+}
+
+// `--window` alone on a screen smaller than that: as large as fits, 16:9
+// still (800x450 on 800x600), where a size given would be refused.
+TEST(ShowOnXvfb, WindowDefaultShrinksToASmallerScreen) {
+  expectOnXvfb(
+      "show-window-small-screen", "leiska:num", 2.0f, {"--window"},
+      [](const Screenshot& s) {
+        return allOf(s, 0, 0, 800, 450, kGreen) && allOf(s, 0, 452, 800, 148, kBlack);
+      },
+      END_WITH_ESC, 800, 600);
 }
 
 // No window at all: status 1, nothing on standard output, one line on

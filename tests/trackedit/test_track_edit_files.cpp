@@ -62,6 +62,23 @@ TEST_F(Files, SaveThenLoadGivesTheSameKeysAndBytes) {
   EXPECT_EQ(trackedit_key_text("Camera:fov", keys), slurp(root + "/saved/Camera:fov.txt"));
 }
 
+// The text is written first: when it cannot be, the track file stays as it
+// was, so that the file never holds keys the editor does not count as saved.
+TEST_F(Files, ATextThatCannotBeWrittenLeavesTheTrackFileAsItWas) {
+  const TrackEditKeys earlier = {keys[0]};
+  ASSERT_EQ("", trackedit_save(at, "strobo", earlier));
+  std::string file = root + "/data/sync_strobo.track", text = root + "/saved/strobo.txt";
+  std::string before = slurp(file);
+  fs::remove(text);
+  fs::create_directory(text);  // a folder in the text's place
+  std::string fault = trackedit_save(at, "strobo", keys);
+  EXPECT_NE(std::string::npos, fault.find("cannot write " + text + ": Is a directory")) << fault;
+  EXPECT_EQ(before, slurp(file));
+  fs::create_directory(root + "/saved/new.txt");
+  EXPECT_NE("", trackedit_save(at, "new", keys));
+  EXPECT_FALSE(fs::exists(root + "/data/sync_new.track"));
+}
+
 TEST_F(Files, TheSavedTextCompilesToTheSameTrackFile) {
   ASSERT_EQ("", trackedit_save(at, "spiral:freq", keys));
   std::string out = root + "/compiled.track";
@@ -130,5 +147,63 @@ TEST_F(Files, RecoveryFileRoundTrip) {
   EXPECT_EQ("", trackedit_read_recovery(at.recoveryPath, &read));
   EXPECT_TRUE(read.empty());
 }
+
+// The recovery file is the editor's own: written, read and removed only as
+// a regular file at its path. Each case prepares the data folder with shell
+// commands and checks it afterwards.
+struct RecoveryCase {
+  const char* what;
+  const char* setup;  // run in the data folder
+  const char* fault;  // what writing and reading say; "" when both work
+  const char* check;  // a shell test run there after writing and removing
+};
+
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.what; }
+
+class RecoveryPlace : public Files, public testing::WithParamInterface<RecoveryCase> {
+ protected:
+  int sh(const std::string& commands) {
+    return std::system(("cd '" + root + "/data' && { " + commands + "; }").c_str());
+  }
+};
+
+TEST_P(RecoveryPlace, OnlyARegularFileIsTheEditorsOwn) {
+  const RecoveryCase& c = GetParam();
+  fs::create_directory(root + "/elsewhere");
+  ASSERT_EQ(0, sh(c.setup));
+  TrackEditNamedKeys tracks = {{"strobo", keys}}, read;
+  std::string wrote = trackedit_write_recovery(at.recoveryPath, tracks);
+  std::string readBack = trackedit_read_recovery(at.recoveryPath, &read);
+  if (*c.fault) {
+    EXPECT_NE(std::string::npos, wrote.find(at.recoveryPath + ": " + c.fault)) << wrote;
+    EXPECT_NE(std::string::npos, readBack.find(at.recoveryPath + ": " + c.fault)) << readBack;
+  } else {
+    EXPECT_EQ("", wrote);
+    EXPECT_EQ("", readBack);
+    EXPECT_EQ(1u, read.size());
+  }
+  EXPECT_EQ(0, sh(std::string(c.check) + " && test -z \"$(ls -A . | grep -v '^.recovery$')\""))
+      << c.check;
+  trackedit_remove_recovery(at.recoveryPath);
+  EXPECT_EQ(0, sh(*c.fault ? "test -e .recovery || test -L .recovery" : "! test -e .recovery"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveryPlace,
+    testing::Values(
+        RecoveryCase{"a regular file is replaced and keeps its permissions",
+                     "echo old >.recovery && chmod 600 .recovery", "",
+                     "test $(stat -c %a .recovery) = 600 && grep -q '^track strobo$' .recovery"},
+        RecoveryCase{"a link to a file elsewhere is not followed",
+                     "echo precious >../elsewhere/f && ln -s ../elsewhere/f .recovery",
+                     "a symbolic link is there (not followed)",
+                     "test -L .recovery && test \"$(cat ../elsewhere/f)\" = precious"},
+        RecoveryCase{"a dangling link makes no file", "ln -s ../elsewhere/new .recovery",
+                     "a symbolic link is there (not followed)",
+                     "test -L .recovery && ! test -e ../elsewhere/new"},
+        RecoveryCase{"a FIFO is neither written nor read", "mkfifo .recovery",
+                     "something other than a regular file is there", "test -p .recovery"},
+        RecoveryCase{"a directory", "mkdir .recovery", "Is a directory",
+                     "test -d .recovery && test -z \"$(ls -A .recovery)\""}));
 
 }  // namespace

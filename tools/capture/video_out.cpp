@@ -218,6 +218,15 @@ VideoOut* startEncoder(const VideoSettings& s, std::string* error, const sigset_
   return video;
 }
 
+// ffmpeg's exit status alone does not say the file is whole: some versions
+// exit with 0 after failing to write the trailer (a full disk), which leaves
+// an MP4 without its index. A file that ffprobe reads a duration from is
+// whole. A device or pipe written straight through cannot be read back.
+bool isComplete(const OutputFile& out) {
+  std::string ignored;
+  return out.direct || video_probe_seconds(out.temp, &ignored) >= 0.0;
+}
+
 }  // namespace
 
 VideoOut* video_open(const VideoSettings& s, std::string* error) {
@@ -250,11 +259,13 @@ bool video_write(VideoOut* video, const uint8_t* bgrx) {
 bool video_close(VideoOut* video, std::string* error) {
   close(video->frameFd);
   std::string said = readAll(video->errorFd);
-  bool ok = exitedCleanly(video->pid);
+  bool exited = exitedCleanly(video->pid);
   sigset_t before;
   endInterruptHandling(&before);
+  bool ok = exited && isComplete(video->out);
   if (!ok) {
-    *error = "ffmpeg failed: " + (said.empty() ? std::string("(no message)") : said);
+    if (said.empty()) said = exited ? "the video it wrote is not complete" : "(no message)";
+    *error = "ffmpeg failed: " + said;
     output_abandon(&video->out);
   } else {
     ok = output_finish(&video->out, error);

@@ -96,7 +96,7 @@ std::vector<int> changedTracks() {
   return out;
 }
 
-void removeRecovery() { unlink(E().places.recoveryPath.c_str()); }
+void removeRecovery() { trackedit_remove_recovery(E().places.recoveryPath); }
 
 void writeTracks(const std::vector<int>& tracks) {
   Editor& e = E();
@@ -218,11 +218,12 @@ void keepRecovery() {
   TrackEditNamedKeys unsaved;
   for (int t : changedTracks()) unsaved.emplace_back(e.names[t], e.edit->keys(t));
   if (unsaved.empty()) {
+    e.recoveryFault.clear();
     removeRecovery();
     return;
   }
-  std::string fault = trackedit_write_recovery(e.places.recoveryPath, unsaved);
-  if (!fault.empty()) tell("recovery file not written: " + fault);
+  e.recoveryFault = trackedit_write_recovery(e.places.recoveryPath, unsaved);
+  if (!e.recoveryFault.empty()) tell("recovery file not written: " + e.recoveryFault);
 }
 
 // ---- places -------------------------------------------------------------------
@@ -607,5 +608,6 @@ std::string editor_status() {
   if (!e.ready) return "";
   int n = e.edit->changedCount();
   if (n == 0) return "";
-  return std::to_string(n) + (n == 1 ? " track" : " tracks") + " unsaved";
+  return std::to_string(n) + (n == 1 ? " track" : " tracks") + " unsaved" +
+         (e.recoveryFault.empty() ? "" : " (recovery file not written)");
 }

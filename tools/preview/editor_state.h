@@ -77,6 +77,7 @@ struct Editor {
   std::vector<std::function<void()>> releases;
 
   uint64_t recoveryGeneration = 0;
+  std::string recoveryFault;  // why the last recovery file was not written
   std::chrono::steady_clock::time_point lastRecovery;
 };
 extern Editor g_editor;

@@ -37,7 +37,7 @@ const char kUsage[] =
     "  --row ROW       start at this row (8 rows a beat, 175 beats a minute)\n"
     "  --time SECONDS  start this far into the music\n"
     "  --size WxH      window size, each side from 16, no larger than the\n"
-    "                  screen (default 1280x720)\n"
+    "                  screen (default 1280x720, smaller on a smaller screen)\n"
     "  --paused        start paused\n" CLI_USAGE_CONVENTION
     "\n"
     "Keys:\n"
@@ -82,6 +82,7 @@ Options parseOptions(int argc, char** argv) {
   Options o;
   static const std::string usage = std::string(kUsage) + "\n" + editor_help;
   CliArgs args("preview", argc, argv, usage.c_str());
+  bool sizeGiven = false;
   while (args.next()) {
     if (args.is("--row")) {
       std::string text = args.value();
@@ -94,12 +95,14 @@ Options parseOptions(int argc, char** argv) {
     } else if (args.is("--size")) {
       args.size(&o.width, &o.height, 16, kMaxSide);
       cli_check_fits_screen(args, "--size", o.width, o.height, "");
+      sizeGiven = true;
     } else if (args.is("--paused")) {
       o.paused = true;
     } else {
       args.unknown();
     }
   }
+  if (!sizeGiven) cli_shrink_to_screen(&o.width, &o.height, "");
   return o;
 }
 

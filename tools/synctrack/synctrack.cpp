@@ -7,6 +7,7 @@
  *
  * See usage_text below for the text format.
  */
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,7 @@ static const char usage_text[] =
     "bytes back for any well-formed track file. A file that is not (it ends early,\n"
     "holds extra bytes, its count has high bits set or its rows do not rise) is\n"
     "dumped as the show reads it, with a comment saying what is wrong.\n"
+    "An input of more than 64 MiB is refused.\n"
     "eval reads FILE as the show does and prints each value with %.17g. ROW may be\n"
     "negative or fractional.\n";
 
@@ -56,13 +58,18 @@ static const char program[] = "synctrack";
 
 /* ---- text to track file ---- */
 
+/* The most read from one input, text or track file: far beyond any real
+ * track (a track file of 64 MiB holds over seven million keys), and an end to
+ * endless inputs such as /dev/zero. */
+static const size_t max_input_bytes = (size_t)64 << 20;
+
 /* The file's bytes; a failure names it as "cannot read (REASON): ABSOLUTE-PATH". */
 static std::string read_whole(const char* path) {
   std::string bytes;
   int error;
-  if (!input_read_file(path, &bytes, &error))
-    cli_fail_on(program, std::string("cannot read (") + std::strerror(error) + ")", path);
-  return bytes;
+  if (input_read_file(path, &bytes, &error, max_input_bytes)) return bytes;
+  if (error == EFBIG) cli_fail_on(program, "too large to read (more than 64 MiB)", path);
+  cli_fail_on(program, std::string("cannot read (") + std::strerror(error) + ")", path);
 }
 
 static std::vector<unsigned char> compile(const char* path) {
@@ -70,17 +77,23 @@ static std::vector<unsigned char> compile(const char* path) {
   struct sync_track t = {nullptr, nullptr, 0};
   char fault[SYNC_FAULT_SIZE];
   if (!sync_parse_keys(text.data(), text.size(), &t, fault, sizeof fault))
-    cli_fail(program, std::string(path) + ":" + fault);
+    cli_fail(program, cli_absolute(path) + ":" + fault);
   std::vector<unsigned char> bytes(sync_track_file_size(t.key_count));
   sync_encode_keys(t.keys, t.key_count, bytes.data());
   std::free(t.keys);
   return bytes;
 }
 
-/* Replaces what `path` names whole or not at all (platform/output_file.h). */
+/* Replaces what `path` names whole or not at all (platform/output_file.h).
+ * The path is written as given ("link/.." must still go through the link);
+ * only the message ("cannot write PATH: REASON") names it absolute. */
 static void write_output(const char* path, const std::vector<unsigned char>& bytes) {
   std::string error;
-  if (!output_write_file(path, bytes.data(), bytes.size(), &error)) cli_fail(program, error);
+  if (output_write_file(path, bytes.data(), bytes.size(), &error)) return;
+  std::string given = std::string("cannot write ") + path + ": ";
+  if (error.compare(0, given.size(), given) == 0)
+    error = "cannot write " + cli_absolute(path) + ": " + error.substr(given.size());
+  cli_fail(program, error);
 }
 
 /* ---- reading track files, as the show does ---- */
