@@ -70,7 +70,14 @@ struct PrefetchRecord {
 PrefetchRecord g_prefetch;
 
 TextureImage decode(const char* bytes, int size) {
-  TextureImage image = {nullptr, 0, 0, 0};
+  TextureImage image = {nullptr, 0, 0, 0, false};
+  // A header of a few bytes can claim gigabytes of pixels: read it first.
+  const stbi_uc* header = reinterpret_cast<const stbi_uc*>(bytes);
+  if (stbi_info_from_memory(header, size, &image.width, &image.height, &image.components) &&
+      (long)image.width * image.height > TEXTURE_MAX_PIXELS) {
+    image.tooLarge = true;
+    return image;
+  }
   // 0 asks for the image's own number of channels.
   image.pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes), size, &image.width,
                                        &image.height, &image.components, 0);
@@ -80,7 +87,7 @@ TextureImage decode(const char* bytes, int size) {
 std::shared_ptr<Prefetched> readAndDecode(const std::string& path) {
   auto done = std::make_shared<Prefetched>();
   done->taken = false;
-  done->image = {nullptr, 0, 0, 0};
+  done->image = {nullptr, 0, 0, 0, false};
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) return done;
   char buffer[65536];
@@ -118,7 +125,7 @@ void textureImagePrefetch(const std::vector<std::string>& paths) {
 }
 
 TextureImage textureImageDecode(const char* bytes, int size) {
-  TextureImage image = {nullptr, 0, 0, 0};
+  TextureImage image = {nullptr, 0, 0, 0, false};
   if (takePrefetched(bytes, size, &image)) return image;
   return decode(bytes, size);
 }

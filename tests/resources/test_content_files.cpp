@@ -61,6 +61,24 @@ std::string manyLines(const std::string& line, int count) {
   return text;
 }
 
+// A PNG whose header claims width x height RGBA pixels, followed by the
+// data of a single pixel: its decoder would reserve room for them all.
+std::string pngClaiming(uint32_t width, uint32_t height) {
+  auto bigEndian = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  std::string ihdr =
+      "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x06\0\0\0", 5);
+  // Deflate, stored: one filter byte and one pixel, with its adler-32.
+  std::string idat =
+      "IDAT" + std::string("\x78\x01\x01\x05\x00\xfa\xff\0\0\0\0\0\x00\x05\x00\x01", 16);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += bigEndian(13) + ihdr + bigEndian(0);  // the decoder takes no notice of the CRC
+  png += bigEndian(11) + idat + bigEndian(0);
+  png += bigEndian(0) + "IEND" + bigEndian(0);
+  return png;
+}
+
 std::vector<ContentCase> contentCases() {
   std::string line999 = "v 1 2 3";
   line999.resize(999, ' ');
@@ -92,6 +110,17 @@ std::vector<ContentCase> contentCases() {
             "vertexpos_x < MAX_VERTS", "loadModel"),
       model("too many faces", "faces.obj", kTriangle + manyLines("f 1 2 3\n", MAX_FACES),
             "facepos < MAX_FACES", "loadModel"),
+      ContentCase{"an image claiming 16384x16384 pixels", LOAD_TEXTURE, "huge.png",
+                  pngClaiming(16384, 16384), false, ENDS_WITH_STATUS_1,
+                  "\tTexture ../data/huge.png is 16384x16384 pixels, more than a texture may "
+                  "have (67108864 pixels)\n"},
+      ContentCase{"an image claiming a column more than 8192x8192", LOAD_TEXTURE, "over.png",
+                  pngClaiming(8193, 8192), false, ENDS_WITH_STATUS_1,
+                  "\tTexture ../data/over.png is 8193x8192 pixels, more than a texture may "
+                  "have (67108864 pixels)\n"},
+      // At the bound the image is decoded, and fails only for its rows missing.
+      ContentCase{"an image claiming 8192x8192", LOAD_TEXTURE, "bound.png", pngClaiming(8192, 8192),
+                  false, ENDS_WITH_STATUS_1, "\tsbt_image failed to process image\n"},
   };
 }
 

@@ -157,17 +157,24 @@ static std::string rgbaPngStart(uint32_t side, uint32_t rows, uint8_t value) {
   return png;
 }
 
-// The decoder's bound on its blocks leaves room for the largest texture GL
-// implementations take, 16384 x 16384 RGBA. Decoding one whole takes 2 GiB
-// and most of a minute; one cut short after its first row shows as well
-// that the blocks were granted: it fails for the missing rows, not for
-// memory.
+// The decoder's bound on its blocks leaves room for the largest image a
+// texture may have, 8192 x 8192 RGBA. Decoding one whole takes 512 MiB; one
+// cut short after its first row shows as well that the blocks were granted:
+// it fails for the missing rows, not for memory. One more row and column
+// are refused from the header, undecoded.
 TEST(TextureImageDecode, TheLargestTextureFitsTheDecodersBound) {
-  std::string png = rgbaPngStart(16384, 1, 77);
+  std::string png = rgbaPngStart(8192, 1, 77);
   TextureImage image = textureImageDecode(png.data(), (int)png.size());
   EXPECT_EQ(image.pixels, nullptr);
   EXPECT_STREQ(stbi_failure_reason(), "not enough pixels");
+  EXPECT_FALSE(image.tooLarge);
   textureImageFree(&image);
+
+  std::string larger = rgbaPngStart(8193, 1, 77);
+  TextureImage refused = textureImageDecode(larger.data(), (int)larger.size());
+  EXPECT_EQ(refused.pixels, nullptr);
+  EXPECT_TRUE(refused.tooLarge);
+  EXPECT_EQ(refused.width, 8193);
 }
 
 // Prefetched images come out as a plain decode of the same bytes would,
