@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/input_file.h"
+
 namespace {
 
 // Without a bound a file of a few bytes whose header claims gigabytes makes
@@ -88,12 +90,8 @@ std::shared_ptr<Prefetched> readAndDecode(const std::string& path) {
   auto done = std::make_shared<Prefetched>();
   done->taken = false;
   done->image = {nullptr, 0, 0, 0, false};
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return done;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) done->bytes.append(buffer, n);
-  fclose(file);
+  int error;
+  if (!input_read_regular_file(path, &done->bytes, &error)) return done;
   done->image = decode(done->bytes.data(), (int)done->bytes.size());
   return done;
 }

@@ -45,7 +45,8 @@ struct TexturePixelFormat {
 };
 
 TextureImage textureImageDecode(const char* bytes, int size);
-// Paths as fopen takes them; files that cannot be read are skipped.
+// Paths as fopen takes them; files that cannot be read, and anything that
+// is not a regular file (a FIFO would block the reading), are skipped.
 void textureImagePrefetch(const std::vector<std::string>& paths);
 // Releases the pixels the way the decoder requires; safe on a failed decode.
 void textureImageFree(TextureImage* image);

@@ -94,7 +94,15 @@ std::vector<ContentCase> contentCases() {
                        ENDS_WITH_ABORT,
                        stoppedLoading(name) + assertionFailed(condition, function)};
   };
-
+  auto fifo = [](Loader loader, const char* name) {
+    return ContentCase{"a FIFO",
+                       loader,
+                       name,
+                       "",
+                       true,
+                       ENDS_WITH_STATUS_1,
+                       std::string("Error opening file: ../data/") + name + "\n"};
+  };
   return {
       model("face index 0", "zero.obj", std::string(kTriangle) + "f 0 1 2\n", kFaceBelow,
             "loadModel"),
@@ -121,6 +129,9 @@ std::vector<ContentCase> contentCases() {
       // At the bound the image is decoded, and fails only for its rows missing.
       ContentCase{"an image claiming 8192x8192", LOAD_TEXTURE, "bound.png", pngClaiming(8192, 8192),
                   false, ENDS_WITH_STATUS_1, "\tsbt_image failed to process image\n"},
+      fifo(LOAD_MODEL, "fifo.obj"),
+      fifo(LOAD_TEXTURE, "fifo.png"),
+      fifo(LOAD_SHADER, "fifo.glsl"),
   };
 }
 

@@ -7,6 +7,8 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
@@ -204,4 +206,23 @@ TEST(TextureImageDecode, PrefetchedImagesMatchTheBytesGiven) {
     EXPECT_EQ(image.pixels[0], bytes == &a ? 10 : bytes == &b ? 20 : 30);
     textureImageFree(&image);
   }
+}
+
+// A FIFO among the files to prefetch has no writer: reading it would block
+// the prefetch, and every decode that waits for it, for ever. It is skipped
+// like a missing file. (Ends by the alarm, and fails, if it blocks.)
+TEST(TextureImageDecodeDeathTest, PrefetchSkipsAFifo) {
+  std::string fifo = testing::TempDir() + "prefetch-fifo.png";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        textureImagePrefetch({fifo});
+        TextureImage image = textureImageDecode("no image", 8);
+        exit(image.pixels == nullptr ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+  unlink(fifo.c_str());
 }
