@@ -74,7 +74,7 @@ std::string pngClaiming(uint32_t width, uint32_t height) {
       "IDAT" + std::string("\x78\x01\x01\x05\x00\xfa\xff\0\0\0\0\0\x00\x05\x00\x01", 16);
   std::string png = "\x89PNG\r\n\x1a\n";
   png += bigEndian(13) + ihdr + bigEndian(0);  // the decoder takes no notice of the CRC
-  png += bigEndian(11) + idat + bigEndian(0);
+  png += bigEndian(uint32_t(idat.size() - 4)) + idat + bigEndian(0);
   png += bigEndian(0) + "IEND" + bigEndian(0);
   return png;
 }
