@@ -7,15 +7,40 @@
  * NDEBUG the way assert() does. On failure this prints the condition's text,
  * the function and the source file (as assert() would) to standard error and
  * aborts.
+ *
+ * A loader names the file it reads for as long as it reads it, so that a
+ * limit broken by a file says which file it was, on a line of its own before
+ * the assertion's:
+ *
+ *   AlwaysAssertFile reading(path);  // "PROGRAM: stopped loading: PATH"
+ *   loadModel(data, size, builder);
  */
 #ifndef ALWAYS_ASSERT_H
 #define ALWAYS_ASSERT_H
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+// Names the file being read for the life of the object; nests.
+class AlwaysAssertFile {
+ public:
+  explicit AlwaysAssertFile(const char* path) : m_previous(s_current) { s_current = path; }
+  ~AlwaysAssertFile() { s_current = m_previous; }
+  AlwaysAssertFile(const AlwaysAssertFile&) = delete;
+  AlwaysAssertFile& operator=(const AlwaysAssertFile&) = delete;
+
+  static const char* current() { return s_current; }
+
+ private:
+  const char* m_previous;
+  static inline const char* s_current = nullptr;
+};
+
 [[noreturn]] inline void always_assert_fail(const char* condition, const char* function,
                                             const char* file, int line) {
+  if (const char* reading = AlwaysAssertFile::current())
+    std::fprintf(stderr, "%s: stopped loading: %s\n", program_invocation_short_name, reading);
   std::fprintf(stderr, "Assertion failed: (%s), function %s, file %s, line %d.\n", condition,
                function, file, line);
   std::fflush(stderr);

@@ -3,10 +3,12 @@
 #include "kestrum1.0/Datafile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 
 #include "kestrum1.0/KestrumBase.h"
+#include "platform/input_file.h"
 
 namespace KestrumSpace {
 
@@ -66,13 +68,14 @@ void Datafile::readWhole() {
 }
 
 bool Datafile::tryReadWhole() {
-  m_file = fopen(m_path.c_str(), "rb");
-  if (!m_file) return false;
-  // A directory opens for reading on Linux, and its "length" is nonsense.
+  // Only a regular file: a directory opens for reading on Linux with a
+  // nonsense "length", and a FIFO would wait for a writer forever.
   struct stat status;
-  if (fstat(fileno(m_file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    fclose(m_file);
-    m_file = nullptr;
+  int fd = input_open_regular(m_path, &status);
+  if (fd < 0) return false;
+  m_file = fdopen(fd, "rb");
+  if (!m_file) {
+    close(fd);
     return false;
   }
   m_readStamp = filewatch_stamp_of(status);

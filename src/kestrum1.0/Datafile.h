@@ -6,8 +6,9 @@
 //
 // Names are relative to the data directory: the path opened is "../data/"
 // followed by the name, relative to the working directory the engine set up.
-// A file that cannot be opened (a directory among them), a file of 2 GiB or
-// more and a failed status query end the program through kestrumError.
+// A file that cannot be opened (anything but a regular file among them: a
+// directory, a FIFO, a device), a file of 2 GiB or more and a failed status
+// query end the program through kestrumError.
 //
 // Change detection compares the file's modification time in whole seconds
 // with the one of the last read; any difference (even backwards) reloads.
@@ -64,7 +65,7 @@ class Datafile {
 
   void readWhole();
   // readWhole without the fatal path: false, content unchanged, when the
-  // file cannot be opened or is a directory.
+  // file cannot be opened or is no regular file.
   bool tryReadWhole();
 };
 

@@ -1,5 +1,6 @@
 // ModelGL.cpp - Model: an OBJ file from the data directory turned into GL
 // meshes, one per group. Parsing is in Model.cpp; see Model.h for use.
+#include "always_assert.h"
 #include "kestrum1.0/Datafile.h"
 #include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/Mesh.h"
@@ -23,6 +24,7 @@ Model::~Model() {
 
 void Model::loadModel(std::string name) {
   m_pDatafile = new Datafile(name);
+  AlwaysAssertFile reading(m_pDatafile->path().c_str());
   MeshListBuilder builder(&m_meshes);
   m_groupCount = KestrumSpace::loadModel(
       reinterpret_cast<const unsigned char*>(m_pDatafile->m_data), m_pDatafile->m_size, builder);

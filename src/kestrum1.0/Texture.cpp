@@ -17,6 +17,9 @@ Texture::Texture(std::string name) {
   m_width = image.width;
   m_height = image.height;
   kestrumLog("\tTexture: %ix%i, %i components\n", m_width, m_height, image.components);
+  if (image.tooLarge)
+    kestrumError("\tTexture %s is %ix%i pixels, more than a texture may have (%li pixels)\n",
+                 m_pDatafile->path().c_str(), m_width, m_height, TEXTURE_MAX_PIXELS);
   if (!image.pixels) kestrumError("\tsbt_image failed to process image\n");
   TexturePixelFormat format;
   if (!textureImageFormat(image.components, &format))

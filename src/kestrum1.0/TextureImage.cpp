@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/input_file.h"
+
 namespace {
 
 // Without a bound a file of a few bytes whose header claims gigabytes makes
@@ -70,7 +72,14 @@ struct PrefetchRecord {
 PrefetchRecord g_prefetch;
 
 TextureImage decode(const char* bytes, int size) {
-  TextureImage image = {nullptr, 0, 0, 0};
+  TextureImage image = {nullptr, 0, 0, 0, false};
+  // A header of a few bytes can claim gigabytes of pixels: read it first.
+  const stbi_uc* header = reinterpret_cast<const stbi_uc*>(bytes);
+  if (stbi_info_from_memory(header, size, &image.width, &image.height, &image.components) &&
+      (long)image.width * image.height > TEXTURE_MAX_PIXELS) {
+    image.tooLarge = true;
+    return image;
+  }
   // 0 asks for the image's own number of channels.
   image.pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes), size, &image.width,
                                        &image.height, &image.components, 0);
@@ -80,13 +89,9 @@ TextureImage decode(const char* bytes, int size) {
 std::shared_ptr<Prefetched> readAndDecode(const std::string& path) {
   auto done = std::make_shared<Prefetched>();
   done->taken = false;
-  done->image = {nullptr, 0, 0, 0};
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return done;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) done->bytes.append(buffer, n);
-  fclose(file);
+  done->image = {nullptr, 0, 0, 0, false};
+  int error;
+  if (!input_read_regular_file(path, &done->bytes, &error)) return done;
   done->image = decode(done->bytes.data(), (int)done->bytes.size());
   return done;
 }
@@ -118,7 +123,7 @@ void textureImagePrefetch(const std::vector<std::string>& paths) {
 }
 
 TextureImage textureImageDecode(const char* bytes, int size) {
-  TextureImage image = {nullptr, 0, 0, 0};
+  TextureImage image = {nullptr, 0, 0, 0, false};
   if (takePrefetched(bytes, size, &image)) return image;
   return decode(bytes, size);
 }

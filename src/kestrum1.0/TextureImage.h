@@ -3,6 +3,7 @@
 // can be tested and fuzzed on its own; Texture's constructor uses it.
 //
 //     TextureImage image = textureImageDecode(file->m_data, file->m_size);
+//     if (image.tooLarge) ...width x height is more than TEXTURE_MAX_PIXELS...
 //     if (!image.pixels) ...undecodable...
 //     TexturePixelFormat format;
 //     if (!textureImageFormat(image.components, &format)) ...2 channels...
@@ -26,11 +27,16 @@
 
 namespace KestrumSpace {
 
+// The most pixels an image may have: 8192 x 8192, 256 MiB decoded at 4
+// channels. Larger ones are refused from their header, before decoding.
+const long TEXTURE_MAX_PIXELS = 8192L * 8192L;
+
 struct TextureImage {
   unsigned char* pixels;  // null when the bytes could not be decoded
   int width;
   int height;
   int components;  // channels per pixel, 1 to 4
+  bool tooLarge;   // refused undecoded: more than TEXTURE_MAX_PIXELS
 };
 
 struct TexturePixelFormat {
@@ -39,7 +45,8 @@ struct TexturePixelFormat {
 };
 
 TextureImage textureImageDecode(const char* bytes, int size);
-// Paths as fopen takes them; files that cannot be read are skipped.
+// Paths as fopen takes them; files that cannot be read, and anything that
+// is not a regular file (a FIFO would block the reading), are skipped.
 void textureImagePrefetch(const std::vector<std::string>& paths);
 // Releases the pixels the way the decoder requires; safe on a failed decode.
 void textureImageFree(TextureImage* image);

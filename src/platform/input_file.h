@@ -11,7 +11,14 @@
 // on every system. A file of more than `most` bytes is refused with EFBIG,
 // having read no more than that: an endless input (/dev/zero, a pipe) ends
 // there instead of taking all memory.
+//
+// Content files are regular files: input_open_regular and
+// input_read_regular_file refuse anything else (EISDIR for a directory,
+// EINVAL for a FIFO, a device or a socket) without waiting on it, as opening
+// a FIFO with no writer would.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -20,3 +27,10 @@
 // when it cannot be opened or read (*bytes then holds nothing useful).
 bool input_read_file(const std::string& path, std::string* bytes, int* error,
                      size_t most = SIZE_MAX);
+
+// A descriptor open for reading on a regular file (blocking, close-on-exec)
+// with its status in *status; -1 with errno set when it cannot be opened or
+// is no regular file.
+int input_open_regular(const std::string& path, struct stat* status);
+// input_read_file for a regular file only.
+bool input_read_regular_file(const std::string& path, std::string* bytes, int* error);

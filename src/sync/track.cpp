@@ -34,6 +34,9 @@ static double clamp_row(double row) {
 }
 
 double sync_interpolate(const struct sync_key* k, const struct sync_key* n, double row) {
+  /* Two keys on one row (a damaged file) make a segment of no length, whose
+   * blend would divide by zero: the later key holds from that row on. */
+  if (n->row == k->row) return n->value;
   /* The row span is taken in 64 bits: the same value as a 32-bit difference
    * wherever that does not overflow, and still right where it would. */
   double t = (row - k->row) / (double)((int64_t)n->row - k->row);

@@ -11,7 +11,9 @@
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Camera.h"
+#include "kestrum1.0/Datafile.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Mesh.h"
 #include "kestrum1.0/Model.h"
 #include "kestrum1.0/Shader.h"
 #include "kestrum1.0/Texture.h"
@@ -58,6 +60,14 @@ void prefetchImages() {
   textureImagePrefetch(paths);
 }
 
+// A cake file without a single triangle (empty, or not a model at all)
+// would load as a cake that is not there: refused by name instead.
+static void requireTriangles(const Model* model) {
+  for (const Mesh* mesh : model->m_meshes)
+    if (mesh->m_triangleCount > 0) return;
+  Kestrum::Error("No triangles in model: %s\n", model->m_pDatafile->path().c_str());
+}
+
 void init() {
   cakeenvi = new Texture("cakeenvi.png");
   ruvo = new Texture("ruvo.png");
@@ -68,6 +78,7 @@ void init() {
   envi = new Shader("envi.glsl");
   spiral = new Shader("spiral.glsl");
   cake = new Model("wcake.obj");
+  requireTriangles(cake);
   Camera().getSyncValues(0.0);
   readEveryTrackOnce();
 }

@@ -80,9 +80,12 @@ TEST(Objinfo, MissingFileAndBrokenLimit) {
   std::string path = writeModel("broken.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n");
   ToolRun broken = runObjinfo(path);
   EXPECT_NE(broken.status, 0);
-  EXPECT_NE(broken.output.find("Assertion failed: (v1 < vertexpos_x && v2 < vertexpos_x && "
-                               "v3 < vertexpos_x), function loadModel"),
-            std::string::npos)
+  // The file is named first, on a line of its own.
+  EXPECT_EQ(broken.output.rfind("objinfo: stopped loading: " + path +
+                                    "\nAssertion failed: (v1 < vertexpos_x && v2 < vertexpos_x && "
+                                    "v3 < vertexpos_x), function loadModel",
+                                0),
+            0u)
       << broken.output;
 }
 

@@ -7,6 +7,8 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
@@ -157,17 +159,24 @@ static std::string rgbaPngStart(uint32_t side, uint32_t rows, uint8_t value) {
   return png;
 }
 
-// The decoder's bound on its blocks leaves room for the largest texture GL
-// implementations take, 16384 x 16384 RGBA. Decoding one whole takes 2 GiB
-// and most of a minute; one cut short after its first row shows as well
-// that the blocks were granted: it fails for the missing rows, not for
-// memory.
+// The decoder's bound on its blocks leaves room for the largest image a
+// texture may have, 8192 x 8192 RGBA. Decoding one whole takes 512 MiB; one
+// cut short after its first row shows as well that the blocks were granted:
+// it fails for the missing rows, not for memory. One more row and column
+// are refused from the header, undecoded.
 TEST(TextureImageDecode, TheLargestTextureFitsTheDecodersBound) {
-  std::string png = rgbaPngStart(16384, 1, 77);
+  std::string png = rgbaPngStart(8192, 1, 77);
   TextureImage image = textureImageDecode(png.data(), (int)png.size());
   EXPECT_EQ(image.pixels, nullptr);
   EXPECT_STREQ(stbi_failure_reason(), "not enough pixels");
+  EXPECT_FALSE(image.tooLarge);
   textureImageFree(&image);
+
+  std::string larger = rgbaPngStart(8193, 1, 77);
+  TextureImage refused = textureImageDecode(larger.data(), (int)larger.size());
+  EXPECT_EQ(refused.pixels, nullptr);
+  EXPECT_TRUE(refused.tooLarge);
+  EXPECT_EQ(refused.width, 8193);
 }
 
 // Prefetched images come out as a plain decode of the same bytes would,
@@ -197,4 +206,23 @@ TEST(TextureImageDecode, PrefetchedImagesMatchTheBytesGiven) {
     EXPECT_EQ(image.pixels[0], bytes == &a ? 10 : bytes == &b ? 20 : 30);
     textureImageFree(&image);
   }
+}
+
+// A FIFO among the files to prefetch has no writer: reading it would block
+// the prefetch, and every decode that waits for it, for ever. It is skipped
+// like a missing file. (Ends by the alarm, and fails, if it blocks.)
+TEST(TextureImageDecodeDeathTest, PrefetchSkipsAFifo) {
+  std::string fifo = testing::TempDir() + "prefetch-fifo.png";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        textureImagePrefetch({fifo});
+        TextureImage image = textureImageDecode("no image", 8);
+        exit(image.pixels == nullptr ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+  unlink(fifo.c_str());
 }

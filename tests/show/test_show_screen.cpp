@@ -383,9 +383,11 @@ TEST_F(ShowScreen, SetUpOpensEveryContentFileOnceBeforeTheFrames) {
   for (const char* name : tracks)
     expected.push_back(std::string("../data/sync_") + name + ".track");
 
+  // The sound track is the audio layer's, opened before the set-up by its
+  // decoder, as often as that needs.
   std::vector<std::string> opened;
   for (const std::string& path : linesOf(log))
-    if (path.rfind("../data/", 0) == 0) opened.push_back(path);
+    if (path.rfind("../data/", 0) == 0 && path != "../data/quenthorel.mp3") opened.push_back(path);
   EXPECT_EQ(expected, opened);
 }
 
@@ -395,6 +397,33 @@ TEST_F(ShowScreen, MissingFaceImageEndsTheSetUpWithItsMessage) {
   ShowRun run = runShow(tree, *s_screen, [](const Screenshot&) { return true; });
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ("Error opening file: ../data/ruvo.png\n", run.output);
+}
+
+// A cake file that draws nothing ends the set-up by name instead of leaving
+// the scene without its cake; one that breaks a loader limit is named
+// before the assertion stops the program.
+TEST_F(ShowScreen, CakeFileWithoutTrianglesOrBeyondTheLimitsIsNamed) {
+  const std::string noTriangles = "No triangles in model: ../data/wcake.obj\n";
+  struct Case {
+    const char* what;
+    std::string obj;
+    int exitStatus;  // -1: killed by its assertion
+    std::string outputStart;
+  } cases[] = {
+      {"empty", "", 1, noTriangles},
+      {"junk", "this is no model\n\x01\x02\n", 1, noTriangles},
+      {"positions only", "g cake\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", 1, noTriangles},
+      {"face index 0", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", -1,
+       "test3d: stopped loading: ../data/wcake.obj\n"
+       "Assertion failed: (v1 >= 0 && v2 >= 0 && v3 >= 0), function loadModel"},
+  };
+  for (const Case& c : cases) {
+    ShowTree tree;
+    std::ofstream(tree.root() + "/data/wcake.obj", std::ios::binary | std::ios::trunc) << c.obj;
+    ShowRun run = runShow(tree, *s_screen, [](const Screenshot&) { return true; });
+    EXPECT_EQ(c.exitStatus, run.exitStatus) << c.what;
+    EXPECT_EQ(0u, run.output.rfind(c.outputStart, 0)) << c.what << ": " << run.output;
+  }
 }
 
 }  // namespace

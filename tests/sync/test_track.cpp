@@ -72,6 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
             "code -1 holds", {{0, 1.0f, (sync_interpolation)-1}, {10, 5.0f, SYNC_HOLD}}, 5.0, 1.0},
         ValCase{
             "code 4 holds", {{0, 1.0f, (sync_interpolation)4}, {10, 5.0f, SYNC_HOLD}}, 9.5, 1.0},
+        // Two keys on one row (a damaged file): the later one holds from
+        // that row on, whatever the interpolation, instead of 0/0.
+        ValCase{"two keys on one row, on it",
+                {{0, 0.0f, SYNC_LINEAR}, {10, 2.0f, SYNC_LINEAR}, {10, 5.0f, SYNC_HOLD}},
+                10.0,
+                5.0},
+        ValCase{"two keys on one row, inside it",
+                {{0, 0.0f, SYNC_LINEAR}, {10, 2.0f, SYNC_SMOOTHSTEP}, {10, 5.0f, SYNC_HOLD}},
+                10.5,
+                5.0},
+        ValCase{"two equal keys on one row",
+                {{0, 0.0f, SYNC_LINEAR}, {10, 2.0f, SYNC_EASE_IN}, {10, 2.0f, SYNC_HOLD}},
+                10.75,
+                2.0},
+        ValCase{"two keys on one row, before it",
+                {{0, 0.0f, SYNC_LINEAR}, {10, 2.0f, SYNC_LINEAR}, {10, 5.0f, SYNC_HOLD}},
+                5.0,
+                1.0},
         // Rows beyond int range behave as the extreme rows.
         ValCase{"huge row", {lin0, lin1}, 1e30, 1.0},
         ValCase{"huge negative row", {lin0, lin1}, -1e30, 0.0},

@@ -6,7 +6,8 @@
 // The model goes through the engine's loader and its meshes are built as
 // the show builds them, arrays and normals, without their GL buffers: no GL
 // context and no display needed. A model that breaks a loader limit stops
-// objinfo with the same assertion that would stop the show. Values print
+// objinfo with the same assertion that would stop the show, after a line
+// naming the file. Values print
 // with %.9g, so floats read back exactly.
 // Run "objinfo --help" for the options and exit statuses.
 #include <fcntl.h>
@@ -20,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "always_assert.h"
 #include "cli/cli_args.h"
+#include "cli/cli_fail.h"
 #include "kestrum1.0/Mesh.h"
 #include "kestrum1.0/Model.h"
 
@@ -143,6 +146,8 @@ int main(int argc, char** argv) {
   if (!looksLikeObj(file)) cli_fail_on(kProgram, "not an OBJ model (no v or f line)", o.path);
 
   GeometryListBuilder builder;
+  const std::string absolute = cli_absolute(o.path);
+  AlwaysAssertFile reading(absolute.c_str());
   int groups = loadModel(file.bytes, static_cast<int>(file.size), builder);
   const std::vector<MeshGeometry*>& meshes = builder.m_meshes;
 
