@@ -170,8 +170,22 @@ INSTANTIATE_TEST_SUITE_P(Commands, SynctrackDirectoryInput,
                          testing::Values("compile", "dump", "eval"));
 
 /* An input of more than 64 MiB is refused, an endless one included. A
- * synctrack at fault runs out of memory of its own (ulimit), not the
- * machine's. */
+ * synctrack at fault runs out of memory of its own, not the machine's: a
+ * ulimit on its address space, or under the address sanitizer (which maps
+ * terabytes of shadow memory at start) the sanitizer's own malloc limit. */
+#if defined(__SANITIZE_ADDRESS__)
+#define SYNCTRACK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SYNCTRACK_TEST_ASAN 1
+#endif
+#endif
+#ifdef SYNCTRACK_TEST_ASAN
+const char kMemoryCap[] = "ASAN_OPTIONS=\"$ASAN_OPTIONS:malloc_limit_mb=1024\" ";
+#else
+const char kMemoryCap[] = "ulimit -v 1048576; ";
+#endif
+
 struct LargeInput {
   const char* command; /* with IN for the input, OUT for an output */
   const char* input;   /* relative to the test's folder unless absolute */
@@ -190,8 +204,8 @@ TEST_P(SynctrackLargeInput, IsRefusedAndNamed) {
   std::string args = c.command;
   args.replace(args.find("IN"), 2, input);
   if (args.find("OUT") != std::string::npos) args.replace(args.find("OUT"), 3, path("out.track"));
-  std::string cmd = "ulimit -v 1048576; timeout 60 " + std::string(SYNCTRACK_PATH) + " " + args +
-                    " >'" + path("out") + "' 2>'" + path("err") + "'";
+  std::string cmd = std::string(kMemoryCap) + "timeout 60 " + std::string(SYNCTRACK_PATH) + " " +
+                    args + " >'" + path("out") + "' 2>'" + path("err") + "'";
   int status = std::system(cmd.c_str());
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
   EXPECT_EQ(read("out"), "");
