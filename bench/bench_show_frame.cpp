@@ -59,16 +59,14 @@ struct Layer {
   void (*draw)(double row);
 };
 
-static float g_lineWidth;  // the couple's, from the cake layer of this frame
-
 static const Layer kLayers[] = {
     {"clear", [](double) { Kestrum::getInstance()->clear(0.0f, 0.0f, 0.0f); }},
     {"spiral", spiralfx},
-    {"cake", [](double row) { g_lineWidth = coupleLineWidth(spinthecake(row)); }},
+    {"cake", spinthecake},
     {"couple",
      [](double row) {
-       dudex(row, 0, g_lineWidth);
-       dudex(row, 1, g_lineWidth);
+       dudex(row, 0);
+       dudex(row, 1);
      }},
     {"title/end", drawScreens},
     {"strobe", drawStrobe},

@@ -49,12 +49,15 @@ def constant(value):
 
 
 # ---- the figures ----------------------------------------------------------
+# The 17 joint angles of a figure and its hop, how far the whole figure is
+# lifted off the floor (a jump), in scene units.
 
 JOINTS = ("hand_right1_y", "hand_right1_z", "hand_right2_x", "hand_right2_z",
           "hand_left1_y", "hand_left1_z", "hand_left2_x", "hand_left2_z",
           "pelvis_x", "pelvis_y", "pelvis_z",
           "leg_right1_x", "leg_right1_z", "leg_right2_x",
-          "leg_left1_x", "leg_left1_z", "leg_left2_x")
+          "leg_left1_x", "leg_left1_z", "leg_left2_x",
+          "hop")
 
 # The figure's right and left joints swap for a mirror image; the arms'
 # angles are already mirrored by the program, the legs' sideways angle and
@@ -69,6 +72,7 @@ MIRROR = {
     "leg_right2_x": ("leg_left2_x", 1),
     "leg_left1_x": ("leg_right1_x", 1), "leg_left1_z": ("leg_right1_z", -1),
     "leg_left2_x": ("leg_right2_x", 1),
+    "hop": ("hop", 1),
 }
 
 

@@ -12,7 +12,7 @@ from keys import EASEIN, HOLD, JOINTS, LINEAR, ROWS_PER_BAR, ROWS_PER_BEAT, SMOO
 # ---- poses and moves ------------------------------------------------------
 
 STAND = pose({joint: 0.0 for joint in JOINTS},
-    hand_right1_z=-72, hand_left1_z=-72, hand_right2_z=12, hand_left2_z=12,
+    hand_right1_z=-64, hand_left1_z=-64, hand_right2_z=14, hand_left2_z=14,
     leg_right1_z=6, leg_left1_z=-6)
 
 DIP = dict(leg_right1_x=-22, leg_right2_x=44, leg_left1_x=-22, leg_left2_x=44)  # knees bend
@@ -24,26 +24,42 @@ DIP = dict(leg_right1_x=-22, leg_right2_x=44, leg_left1_x=-22, leg_left2_x=44)  
 # face); the outer arms do the big moves, out to the side: the upper arm at
 # most a little above the shoulder, the forearm up from there, so no hand
 # crosses a face.
-INNER_HOLD = dict(hand_right1_z=-50, hand_right2_z=0, hand_right1_y=0, hand_right2_x=0)
+INNER_HOLD = dict(hand_right1_z=-60, hand_right2_z=0, hand_right1_y=0, hand_right2_x=0)
+# The inner hands meet halfway between the two: each inner arm reaches 1
+# across (two segments of 1 at 60 degrees below the shoulder).
+
+
+def twisting(angle, **angles):
+    """A twist of the torso by `angle` about the vertical, the inner shoulder
+    turned back by as much, so the held hands stay where they are."""
+    return pose(STAND, pelvis_y=angle, **dict(INNER_HOLD, hand_right1_y=-angle), **angles)
+
+
+# Side kicks: the outer leg out to the side (the groom's left, the bride's
+# right by the mirror), the hip tilted away, the standing knee soft.
+def side_kick(**angles):
+    return pose(STAND, leg_left1_z=-70, leg_left2_x=10, leg_right1_z=4, leg_right1_x=-8,
+                leg_right2_x=16, hand_left1_z=35, hand_left2_z=0, **INNER_HOLD, **angles)
+
 
 MOVES = {
     # intro: a gentle sway from hip to hip, hand in hand, then a wave
     "sway": Move(2,
-                 (0, pose(STAND, pelvis_z=6, hand_left1_z=-80, leg_right1_z=2,
+                 (0, pose(STAND, pelvis_z=6, hand_left1_z=-68, leg_right1_z=2,
                           leg_left1_z=-10, **INNER_HOLD), SMOOTH),
-                 (1, pose(STAND, pelvis_z=-6, hand_left1_z=-62, leg_right1_z=10,
+                 (1, pose(STAND, pelvis_z=-6, hand_left1_z=-50, leg_right1_z=10,
                           leg_left1_z=-2, **INNER_HOLD), SMOOTH)),
     "wave": Move(2,
-                 (0, pose(STAND, hand_left1_z=10, hand_left2_z=80, pelvis_z=-4,
+                 (0, pose(STAND, hand_left1_z=20, hand_left2_z=80, pelvis_z=-4,
                           **INNER_HOLD), SMOOTH),
-                 (1, pose(STAND, hand_left1_z=10, hand_left2_z=35, pelvis_z=4,
+                 (1, pose(STAND, hand_left1_z=20, hand_left2_z=25, pelvis_z=4,
                           **INNER_HOLD), SMOOTH)),
     # build: marching on the spot, then clapping low in front on two and four
     "march": Move(2,
-                  (0, pose(STAND, leg_right1_x=-45, leg_right2_x=70, hand_right1_z=-55,
-                           hand_left1_z=-80, pelvis_y=8), SMOOTH),
-                  (1, pose(STAND, leg_left1_x=-45, leg_left2_x=70, hand_right1_z=-80,
-                           hand_left1_z=-55, pelvis_y=-8), SMOOTH)),
+                  (0, pose(STAND, leg_right1_x=-55, leg_right2_x=80, hand_left1_z=-40,
+                           hand_left2_z=30, **INNER_HOLD), SMOOTH),
+                  (1, pose(STAND, leg_left1_x=-55, leg_left2_x=80, hand_left1_z=-62,
+                           **INNER_HOLD), SMOOTH)),
     "clap": Move(2,
                  (0, pose(STAND, hand_right1_y=-50, hand_left1_y=-50, hand_right1_z=-40,
                           hand_left1_z=-40, hand_right2_x=70, hand_left2_x=70,
@@ -52,28 +68,24 @@ MOVES = {
                           hand_left1_z=-35, hand_right2_x=80, hand_left2_x=80,
                           hand_right2_z=25, hand_left2_z=25, **DIP), SMOOTH)),
     # first drop: a fist pump with a dip on every beat, a twist, the outer
-    # arm raising the roof, kicks
+    # arm raising the roof, side kicks
     "pump": Move(1,
                  (0, pose(STAND, hand_left1_z=20, hand_left2_z=55, **INNER_HOLD, **DIP), SMOOTH),
                  (0.5, pose(STAND, hand_left1_z=-5, hand_left2_z=95, **INNER_HOLD), SMOOTH)),
     "twist": Move(2,
-                  (0, pose(STAND, pelvis_y=30, hand_left1_z=-20, hand_left2_z=100,
-                           leg_right1_z=12, leg_left1_z=-12, **INNER_HOLD, **DIP), SMOOTH),
-                  (1, pose(STAND, pelvis_y=-30, hand_left1_z=-20, hand_left2_z=100,
-                           leg_right1_z=12, leg_left1_z=-12, **INNER_HOLD, **DIP), SMOOTH)),
+                  (0, twisting(35, hand_left1_z=15, hand_left2_z=50, leg_right1_z=12,
+                               leg_left1_z=-12, **DIP), SMOOTH),
+                  (1, twisting(-35, hand_left1_z=15, hand_left2_z=50, leg_right1_z=12,
+                               leg_left1_z=-12, **DIP), SMOOTH)),
     "roof": Move(1,
                  (0, pose(STAND, hand_left1_z=25, hand_left2_z=40, leg_right1_z=10,
                           leg_left1_z=-10, **INNER_HOLD), EASEIN),
                  (0.5, pose(STAND, hand_left1_z=5, hand_left2_z=75, leg_right1_z=10,
                             leg_left1_z=-10, **INNER_HOLD, **DIP), SMOOTH)),
     "kick": Move(2,
-                 (0, pose(STAND, leg_right1_x=-75, leg_right2_x=5, hand_left1_z=10,
-                          hand_left2_z=0, **INNER_HOLD), SMOOTH),
-                 (0.5, pose(STAND, hand_left1_z=-10, **INNER_HOLD, **DIP), SMOOTH),
-                 (1, pose(STAND, leg_left1_x=-75, leg_left2_x=5, hand_left1_z=10,
-                          hand_left2_z=0, **INNER_HOLD), SMOOTH),
-                 (1.5, pose(STAND, hand_left1_z=-10, **INNER_HOLD, **DIP), SMOOTH)),
-    # breakdown: a slow dance, reaching out and then rising with the music
+                 (0, side_kick(), SMOOTH),
+                 (1, pose(STAND, hand_left1_z=-30, **INNER_HOLD, **DIP), SMOOTH)),
+    # breakdown: a slow dance, reaching out and then opening wide
     "reach": Move(4,
                   (0, pose(STAND, hand_left1_y=-55, hand_left1_z=-15, pelvis_z=4,
                            pelvis_y=10, **INNER_HOLD), SMOOTH),
@@ -82,39 +94,42 @@ MOVES = {
     "rise": Move(4,
                  (0, pose(STAND, hand_left1_z=-20, hand_left2_z=20, pelvis_z=5,
                           **INNER_HOLD, **DIP), SMOOTH),
-                 (2, pose(STAND, hand_left1_z=25, hand_left2_z=45, pelvis_z=-5,
+                 (2, pose(STAND, hand_left1_z=40, hand_left2_z=5, pelvis_z=-5,
                           **INNER_HOLD), SMOOTH)),
-    # second drop: jumps, arm swings and disco points
-    "jump": Move(1,
+    # second drop: jumps off the floor, arm swings and disco points. A jump:
+    # down into a crouch on the beat, up and off the floor with the free arm
+    # thrown wide, down again on the next beat.
+    "jump": Move(2,
                  (0, pose(STAND, leg_right1_x=-50, leg_right2_x=95, leg_left1_x=-50,
-                          leg_left2_x=95, pelvis_x=15, hand_left1_z=-30, hand_left2_z=-20,
+                          leg_left2_x=95, pelvis_x=15, hand_left1_z=-40, hand_left2_z=-10,
                           **INNER_HOLD), EASEIN),
-                 (0.5, pose(STAND, hand_left1_z=25, hand_left2_z=50, leg_right1_z=8,
-                            leg_left1_z=-14, **INNER_HOLD), SMOOTH)),
+                 (1, pose(STAND, hand_left1_z=40, hand_left2_z=10, leg_right1_z=6,
+                          leg_left1_z=-14, leg_right1_x=-15, leg_right2_x=30,
+                          leg_left1_x=-15, leg_left2_x=30, hop=1.0, **INNER_HOLD), SMOOTH)),
     "swing": Move(2,
                   (0, pose(STAND, hand_left1_z=30, hand_left2_z=30, pelvis_z=8,
                            **INNER_HOLD, **DIP), LINEAR),
-                  (1, pose(STAND, hand_left1_z=-75, hand_left2_z=0, pelvis_z=-8,
+                  (1, pose(STAND, hand_left1_z=-58, hand_left2_z=10, pelvis_z=-8,
                            **INNER_HOLD, **DIP), LINEAR)),
     "point": Move(2,
                   (0, pose(STAND, hand_left1_z=30, hand_left2_z=35, pelvis_z=8,
                            leg_left1_z=-16, **INNER_HOLD), SMOOTH),
                   (1, pose(STAND, hand_left1_z=-55, hand_left1_y=-50, hand_left2_z=0,
                            pelvis_z=-8, **INNER_HOLD, **DIP), SMOOTH)),
-    # ending: the groom bows, the bride curtsies, once the end card is up
+    # ending: the groom bows deep, the bride curtsies, once the end card is up
     "bow": Move(32,
                 (0, STAND, SMOOTH),
                 (6, STAND, SMOOTH),
-                (10, pose(STAND, pelvis_x=40, leg_right1_x=40, leg_left1_x=40,
-                          hand_right1_y=-75, hand_right2_x=90, hand_right2_z=60,
-                          hand_left1_z=-60), HOLD)),
+                (10, pose(STAND, pelvis_x=70, leg_right1_x=70, leg_left1_x=70,
+                          hand_right1_y=-70, hand_right1_z=-30, hand_right2_z=0,
+                          hand_left1_y=40, hand_left1_z=-40), HOLD)),
     "curtsy": Move(32,
                    (0, STAND, SMOOTH),
                    (6, STAND, SMOOTH),
                    (10, pose(STAND, pelvis_x=12, leg_left1_x=35, leg_left2_x=50,
                              leg_right1_x=-10, leg_right2_x=30, hand_right1_z=-40,
-                             hand_left1_z=-40, hand_right2_z=-10,
-                             hand_left2_z=-10), HOLD)),
+                             hand_left1_z=-40, hand_right2_z=15,
+                             hand_left2_z=15), HOLD)),
 }
 
 # ---- the dance, phrase by phrase ------------------------------------------

@@ -56,12 +56,30 @@ DudeSkeleton dudeBuildSkeleton(const DudeAngles& a) {
   return s;
 }
 
+void dudeCapsules(const DudeSkeleton& s, DudeCapsule out[DUDE_PART_COUNT]) {
+  out[DUDE_TORSO] = {s.pelvis, s.neck, DUDE_TORSO_RADIUS};
+  out[DUDE_RIGHT_UPPER_ARM] = {s.neck, s.rightElbow, DUDE_LIMB_RADIUS};
+  out[DUDE_RIGHT_FOREARM] = {s.rightElbow, s.rightHand, DUDE_LIMB_RADIUS};
+  out[DUDE_LEFT_UPPER_ARM] = {s.neck, s.leftElbow, DUDE_LIMB_RADIUS};
+  out[DUDE_LEFT_FOREARM] = {s.leftElbow, s.leftHand, DUDE_LIMB_RADIUS};
+  out[DUDE_RIGHT_THIGH] = {s.pelvis, s.rightKnee, DUDE_LIMB_RADIUS};
+  out[DUDE_RIGHT_SHIN] = {s.rightKnee, s.rightFoot, DUDE_LIMB_RADIUS};
+  out[DUDE_LEFT_THIGH] = {s.pelvis, s.leftKnee, DUDE_LIMB_RADIUS};
+  out[DUDE_LEFT_SHIN] = {s.leftKnee, s.leftFoot, DUDE_LIMB_RADIUS};
+}
+
 // Only the feet count: a hand or knee below them may sink under the floor.
-DudeLift dudeLift(const DudeSkeleton& s) {
+// The figure stands on its lower foot: each foot's share of the placement
+// falls off with its height above the lower one, so a kicked foot does not
+// drag the body sideways, while two feet on the floor share it equally.
+DudeLift dudeLift(const DudeSkeleton& s, float hop) {
+  float lower = std::min(s.rightFoot.y, s.leftFoot.y);
+  float right = std::exp(-(s.rightFoot.y - lower) / DUDE_FOOT_LIFT_FALLOFF);
+  float left = std::exp(-(s.leftFoot.y - lower) / DUDE_FOOT_LIFT_FALLOFF);
   DudeLift lift;
-  lift.h = DUDE_FLOOR_HEIGHT - std::min(s.rightFoot.y, s.leftFoot.y);
-  lift.m = (s.rightFoot.x + s.leftFoot.x) * 0.5f;
-  lift.mz = (s.rightFoot.z + s.leftFoot.z) * 0.5f;
+  lift.h = DUDE_FLOOR_HEIGHT - lower + hop;
+  lift.m = (s.rightFoot.x * right + s.leftFoot.x * left) / (right + left);
+  lift.mz = (s.rightFoot.z * right + s.leftFoot.z * left) / (right + left);
   return lift;
 }
 
@@ -79,4 +97,55 @@ glm::vec3 dudeToScene(const DudePlacement& place, glm::vec3 v) {
   glm::vec3 p = v + place.translation;
   if (place.halfTurn) p = glm::vec3(-p.x, p.y, -p.z);
   return p;
+}
+
+glm::vec3 dudeToFigure(const DudePlacement& place, glm::vec3 p) {
+  if (place.halfTurn) p = glm::vec3(-p.x, p.y, -p.z);
+  return p - place.translation;
+}
+
+float dudeHeadYaw(glm::vec3 neck, glm::vec3 eye) {
+  float dx = eye.x - neck.x, dz = eye.z - neck.z;
+  if (dx == 0.0f && dz == 0.0f) return 0.0f;  // straight above: keep facing front
+  return glm::degrees(std::atan2(dx, dz));
+}
+
+void dudeHeadCorners(glm::vec3 neck, float yaw, glm::vec3 out[4]) {
+  float half = DUDE_HEAD_SIZE * 0.5f;
+  glm::vec3 side(std::cos(glm::radians(yaw)) * half, 0.0f, -std::sin(glm::radians(yaw)) * half);
+  glm::vec3 up(0.0f, DUDE_HEAD_SIZE, 0.0f);
+  out[0] = neck - side;
+  out[1] = neck + side;
+  out[2] = neck + side + up;
+  out[3] = neck - side + up;
+}
+
+// The closest points of the two segments' lines, each clamped to its
+// segment, the other recomputed after a clamp.
+float dudeSegmentDistance(glm::vec3 p1, glm::vec3 q1, glm::vec3 p2, glm::vec3 q2) {
+  glm::vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+  const float tiny = 1e-12f;
+  float s = 0.0f, t = 0.0f;
+  if (a <= tiny && e <= tiny) return glm::length(r);
+  if (a <= tiny) {
+    t = glm::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    float c = glm::dot(d1, r);
+    if (e <= tiny) {
+      s = glm::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      float b = glm::dot(d1, d2), denom = a * e - b * b;
+      s = denom > tiny ? glm::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = glm::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = glm::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  return glm::length((p1 + d1 * s) - (p2 + d2 * t));
 }

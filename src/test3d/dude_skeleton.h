@@ -4,7 +4,7 @@
 //     DudeAngles angles = {};                  // all 17 angles in degrees
 //     angles.pelvisX = 90.0f;
 //     DudeSkeleton bones = dudeBuildSkeleton(angles);   // figure space
-//     DudeLift lift = dudeLift(bones);         // h, m, mz from the feet
+//     DudeLift lift = dudeLift(bones, hop);    // h, m, mz from the feet
 //     DudePlacement place = dudePlace(DUDE_BRIDE, dance, lift);
 //     glm::vec3 p = dudeToScene(place, bones.rightHand);  // in the scene
 //
@@ -38,7 +38,10 @@ struct DudeSkeleton {
   glm::vec3 rightKnee, rightFoot, leftKnee, leftFoot;
 };
 
-// h lifts the lower foot onto the floor; (m, mz) is the feet's midpoint.
+// h lifts the lower foot onto the floor; (m, mz) is where the figure stands:
+// the feet's midpoint when both are on the floor, moving toward the lower
+// foot as the other rises (by a share exp(-height / DUDE_FOOT_LIFT_FALLOFF)).
+constexpr float DUDE_FOOT_LIFT_FALLOFF = 0.25f;
 struct DudeLift {
   float h, m, mz;
 };
@@ -50,8 +53,49 @@ struct DudePlacement {
   glm::vec3 translation;
 };
 
+// The figure's body parts as drawn: round-ended tubes (capsules) from joint
+// to joint, the torso thicker than the limbs. A capsule's surface is every
+// point within `radius` of the segment from `from` to `to`.
+enum DudePart {
+  DUDE_TORSO,
+  DUDE_RIGHT_UPPER_ARM,
+  DUDE_RIGHT_FOREARM,
+  DUDE_LEFT_UPPER_ARM,
+  DUDE_LEFT_FOREARM,
+  DUDE_RIGHT_THIGH,
+  DUDE_RIGHT_SHIN,
+  DUDE_LEFT_THIGH,
+  DUDE_LEFT_SHIN,
+  DUDE_PART_COUNT
+};
+constexpr float DUDE_TORSO_RADIUS = 0.24f;
+constexpr float DUDE_LIMB_RADIUS = 0.12f;
+
+struct DudeCapsule {
+  glm::vec3 from, to;
+  float radius;
+};
+
+// The head picture: a 2x2 square standing upright on the neck, turned about
+// the vertical axis through the neck by `yaw` degrees (0 faces +z).
+constexpr float DUDE_HEAD_SIZE = 2.0f;
+
 DudeSkeleton dudeBuildSkeleton(const DudeAngles& angles);
-DudeLift dudeLift(const DudeSkeleton& bones);
+// The nine capsules in DudePart order.
+void dudeCapsules(const DudeSkeleton& bones, DudeCapsule out[DUDE_PART_COUNT]);
+// `hop` lifts the whole figure off the floor (a jump), in scene units.
+DudeLift dudeLift(const DudeSkeleton& bones, float hop = 0.0f);
 // Side by side when floor(dance) is 0, facing each other otherwise (NaN too).
 DudePlacement dudePlace(DudeWho who, float dance, DudeLift lift);
 glm::vec3 dudeToScene(const DudePlacement& place, glm::vec3 figurePoint);
+glm::vec3 dudeToFigure(const DudePlacement& place, glm::vec3 scenePoint);
+
+// The head turns about the vertical axis to face an eye at `eye` (figure
+// space), so the face picture is never seen from the side or from behind.
+float dudeHeadYaw(glm::vec3 neck, glm::vec3 eye);
+// The head's corners, counter-clockwise seen from its front: bottom left,
+// bottom right, top right, top left.
+void dudeHeadCorners(glm::vec3 neck, float yaw, glm::vec3 out[4]);
+
+// The shortest distance between the segments a0-a1 and b0-b1.
+float dudeSegmentDistance(glm::vec3 a0, glm::vec3 a1, glm::vec3 b0, glm::vec3 b1);

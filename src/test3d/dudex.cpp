@@ -1,13 +1,18 @@
-// dudex.cpp - the dancing couple: a groom and a bride as stick figures with
-// face images for heads, standing on the cake in the scene spinthecake()
-// left on the matrices.
+// dudex.cpp - the dancing couple: a groom and a bride as figures of round
+// limbs with face images for heads, standing on the cake in the scene
+// spinthecake() left on the matrices.
 //
-// Each call reads one figure's 17 joint angles, builds its skeleton
-// (dude_skeleton.h), places it side by side with or facing the other
-// figure ("dance"), and draws nine lines, the bride's skirt and a
-// two-sided head. The head switches the alpha test on and leaves it on, so
-// every later draw of the run drops fragments with alpha 0.1 or less.
+// Each call reads one figure's 17 joint angles and its hop, builds its
+// skeleton (dude_skeleton.h), places it side by side with or facing the
+// other figure ("dance"), and draws nine capsules (tubes with round ends),
+// the bride's skirt and a head turned to the camera. The head switches the
+// alpha test on and leaves it on, so every later draw of the run drops
+// fragments with alpha 0.1 or less.
 #include <GL/gl.h>
+
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "kestrum1.0/BassSync.h"
@@ -45,6 +50,8 @@ static const DudeTrack DUDE_TRACKS[DUDE_TRACK_COUNT] = {
 
 const char* dudeTrackName(int who, int index) { return DUDE_TRACKS[index].name[who]; }
 
+const char* dudeHopTrackName(int who) { return who == DUDE_BRIDE ? "bride:hop" : "groom:hop"; }
+
 static DudeAngles readAngles(BassSync* music, int who, double row) {
   DudeAngles angles;
   for (const DudeTrack& track : DUDE_TRACKS)
@@ -54,23 +61,55 @@ static DudeAngles readAngles(BassSync* music, int who, double row) {
 
 static void vertex(glm::vec3 p) { glVertex3f(p.x, p.y, p.z); }
 
-static void segment(glm::vec3 from, glm::vec3 to) {
-  vertex(from);
-  vertex(to);
+// Round ends and joints: a coarse sphere is enough, the figures are drawn
+// in one flat colour, so only its outline shows.
+constexpr int BALL_SLICES = 12, BALL_STACKS = 6, TUBE_SIDES = 12;
+
+static glm::vec3 onSphere(int slice, int stack) {
+  float around = 6.2831853f * float(slice) / BALL_SLICES;
+  float up = 3.1415927f * (float(stack) / BALL_STACKS - 0.5f);
+  return glm::vec3(std::cos(up) * std::cos(around), std::sin(up), std::cos(up) * std::sin(around));
 }
 
-static void drawLines(const DudeSkeleton& s) {
-  glBegin(GL_LINES);
-  segment(s.pelvis, s.neck);
-  segment(s.neck, s.rightElbow);
-  segment(s.rightElbow, s.rightHand);
-  segment(s.neck, s.leftElbow);
-  segment(s.leftElbow, s.leftHand);
-  segment(s.pelvis, s.rightKnee);
-  segment(s.rightKnee, s.rightFoot);
-  segment(s.pelvis, s.leftKnee);
-  segment(s.leftKnee, s.leftFoot);
+static void drawBall(glm::vec3 centre, float radius) {
+  for (int stack = 0; stack < BALL_STACKS; ++stack) {
+    glBegin(GL_QUAD_STRIP);
+    for (int slice = 0; slice <= BALL_SLICES; ++slice) {
+      vertex(centre + radius * onSphere(slice, stack + 1));
+      vertex(centre + radius * onSphere(slice, stack));
+    }
+    glEnd();
+  }
+}
+
+// The open tube between the capsule's two balls.
+static void drawTube(glm::vec3 from, glm::vec3 to, float radius) {
+  glm::vec3 axis = to - from;
+  if (glm::length(axis) < 1e-6f) return;
+  axis = glm::normalize(axis);
+  glm::vec3 helper = std::fabs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+  glm::vec3 u = glm::normalize(glm::cross(axis, helper));
+  glm::vec3 v = glm::cross(axis, u);
+  glBegin(GL_QUAD_STRIP);
+  for (int side = 0; side <= TUBE_SIDES; ++side) {
+    float a = 6.2831853f * float(side) / TUBE_SIDES;
+    glm::vec3 out = radius * (std::cos(a) * u + std::sin(a) * v);
+    vertex(from + out);
+    vertex(to + out);
+  }
   glEnd();
+}
+
+// Limbs as geometry, not GL lines: the thickness is in scene units, so it
+// shrinks with distance like everything else and needs no wide lines.
+static void drawBody(const DudeSkeleton& s) {
+  DudeCapsule parts[DUDE_PART_COUNT];
+  dudeCapsules(s, parts);
+  for (const DudeCapsule& part : parts) {
+    drawTube(part.from, part.to, part.radius);
+    drawBall(part.from, part.radius);
+    drawBall(part.to, part.radius);
+  }
 }
 
 static void drawSkirt(const DudeSkeleton& s) {
@@ -81,41 +120,39 @@ static void drawSkirt(const DudeSkeleton& s) {
   glEnd();
 }
 
-// A 2x2 square standing upright on the neck, counter-clockwise seen from +z
-// (its front), texture top row at the top.
-static void drawHeadQuad(glm::vec3 neck) {
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(neck.x - 1.0f, neck.y, neck.z);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(neck.x + 1.0f, neck.y, neck.z);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(neck.x + 1.0f, neck.y + 2.0f, neck.z);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(neck.x - 1.0f, neck.y + 2.0f, neck.z);
-  glEnd();
+// Where the eye is in the figure's own frame: the inverse of the modelview
+// matrix that places the figure, applied to the eye's origin.
+static glm::vec3 eyeInFigure() {
+  glm::mat4 modelview;
+  glGetFloatv(GL_MODELVIEW_MATRIX, &modelview[0][0]);
+  return glm::vec3(glm::inverse(modelview) * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
-// From behind a black silhouette of the face's opaque part, from the front
-// the face itself; transparent texels are cut away, the rest blended.
+// The face picture on a square turned about the neck's vertical axis to the
+// eye, texture top row at the top; transparent texels are cut away, the
+// rest blended.
 static void drawHead(Kestrum* e, Texture* face, glm::vec3 neck) {
+  glm::vec3 corner[4];
+  dudeHeadCorners(neck, dudeHeadYaw(neck, eyeInFigure()), corner);
   face->bind();
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.1f);
   e->setBlendMode(BLEND_ALPHA);
-  e->setCullMode(CULL_FRONT);
-  glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-  drawHeadQuad(neck);
-  e->setCullMode(CULL_BACK);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  drawHeadQuad(neck);
+  const float s[4] = {0.0f, 1.0f, 1.0f, 0.0f}, t[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+  glBegin(GL_QUADS);
+  for (int i = 0; i < 4; ++i) {
+    glTexCoord2f(s[i], t[i]);
+    vertex(corner[i]);
+  }
+  glEnd();
 }
 
-void dudex(double row, int who, float lineWidth) {
+void dudex(double row, int who) {
   Kestrum* e = Kestrum::getInstance();
   BassSync* music = e->m_pBassSync;
   DudeSkeleton bones = dudeBuildSkeleton(readAngles(music, who, row));
-  DudeLift lift = dudeLift(bones);
+  DudeLift lift = dudeLift(bones, music->getValue(dudeHopTrackName(who), row));
   e->setCullMode(CULL_OFF);
   float dance = music->getValue("dance", row);
   DudePlacement place = dudePlace(DudeWho(who), dance, lift);
@@ -127,8 +164,7 @@ void dudex(double row, int who, float lineWidth) {
   float shade = who == DUDE_BRIDE ? 1.0f : 0.0f;
   glDisable(GL_TEXTURE_2D);
   glColor4f(shade, shade, shade, 1.0f);
-  glLineWidth(lineWidth);
-  drawLines(bones);
+  drawBody(bones);
   if (who == DUDE_BRIDE) drawSkirt(bones);
   drawHead(e, who == DUDE_BRIDE ? dorve : ruvo, bones.neck);
 

@@ -5,7 +5,6 @@
 // camera's projection and view, scaled by "3dscale", on the matrices, so
 // the couple is drawn in the same scene and depth-tested against the cake.
 #include <GL/gl.h>
-#include <cmath>
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Camera.h"
@@ -17,13 +16,7 @@
 
 using namespace KestrumSpace;
 
-// The eye's distance to the couple's floor spot, unaffected by the scale.
-static float distanceToCouple(const Camera& camera) {
-  float dy = camera.m_eyeY - DUDE_FLOOR_HEIGHT;
-  return std::sqrt(camera.m_eyeX * camera.m_eyeX + dy * dy + camera.m_eyeZ * camera.m_eyeZ);
-}
-
-float spinthecake(double row) {
+void spinthecake(double row) {
   Kestrum* e = Kestrum::getInstance();
   Camera camera;  // fresh each frame: starts from the defaults
   float scale = e->m_pBassSync->getValue("3dscale", row);
@@ -44,6 +37,4 @@ float spinthecake(double row) {
   cake->render();
   envi->unBind();
   glPopMatrix();
-
-  return distanceToCouple(camera);
 }

@@ -40,10 +40,12 @@ static void readTrackOnce(const char* name) {
 // Every track the frame reads, in a fixed order; the camera reads its own.
 static void readEveryTrackOnce() {
   for (int i = 0; i < DUDE_TRACK_COUNT; ++i) readTrackOnce(dudeTrackName(DUDE_GROOM, i));
+  readTrackOnce(dudeHopTrackName(DUDE_GROOM));
   readTrackOnce("3dscale");
   for (const char* name : SPIRAL_TRACKS) readTrackOnce(name);
   readTrackOnce("strobo");
   for (int i = 0; i < DUDE_TRACK_COUNT; ++i) readTrackOnce(dudeTrackName(DUDE_BRIDE, i));
+  readTrackOnce(dudeHopTrackName(DUDE_BRIDE));
   readTrackOnce("leiska:num");
   readTrackOnce("leiska:ypos");
   readTrackOnce("fadeout");
@@ -92,11 +94,6 @@ static Texture* fullScreenPicture(float num) {
   return nullptr;
 }
 
-// Thinner lines as the camera moves away from the couple.
-float coupleLineWidth(float distance) {
-  return (float)Kestrum::getInstance()->m_width * 0.125f / distance;
-}
-
 void drawScreens(double row) {
   BassSync* music = Kestrum::getInstance()->m_pBassSync;
   float num = music->getValue("leiska:num", row);
@@ -124,11 +121,10 @@ void mainloop(double row) {
   e->clear(0.0f, 0.0f, 0.0f);
   spiralfx(row);
   e->checkGLErrors("spiralfx");
-  float distance = spinthecake(row);
+  spinthecake(row);
   e->checkGLErrors("spinthecake");
-  float lineWidth = coupleLineWidth(distance);
-  dudex(row, DUDE_GROOM, lineWidth);
-  dudex(row, DUDE_BRIDE, lineWidth);
+  dudex(row, DUDE_GROOM);
+  dudex(row, DUDE_BRIDE);
   drawScreens(row);
   drawStrobe(row);
   drawFadeout(row);

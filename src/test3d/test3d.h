@@ -49,13 +49,11 @@ void mainloop(double row);
 
 // The effects, in drawing order.
 void spiralfx(double row);
-// Draws the cake, leaves the camera and the scene scale on the modelview
-// matrix for the couple, and returns the eye's distance to the couple.
-float spinthecake(double row);
-// The couple's line width in pixels for the distance spinthecake returns.
-float coupleLineWidth(float distance);
-// who: 0 the groom, 1 the bride; lineWidth in pixels.
-void dudex(double row, int who, float lineWidth);
+// Draws the cake and leaves the camera and the scene scale on the
+// modelview matrix for the couple.
+void spinthecake(double row);
+// who: 0 the groom, 1 the bride.
+void dudex(double row, int who);
 // The timeline's own layers, drawn after the couple in this order: the
 // title or end screen ("leiska:num", "leiska:ypos"), the additive strobe
 // (drawn every frame, also at 0) and the multiplicative fade-out.
@@ -68,3 +66,5 @@ constexpr int SPIRAL_TRACK_COUNT = 8;
 extern const char* const SPIRAL_TRACKS[SPIRAL_TRACK_COUNT];
 // The index-th of figure who's 17 tracks, in the order dudex reads them.
 const char* dudeTrackName(int who, int index);
+// Figure who's jump: how far the whole figure is lifted off the floor.
+const char* dudeHopTrackName(int who);

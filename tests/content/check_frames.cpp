@@ -9,7 +9,11 @@
 // per check and exits 1 if any fails:
 //   - faces: a head seen from behind or within 15 degrees of edge-on in at
 //     most 5 % of the frames between the title's end and the end card; the
-//     facing arrangement 16 bars at most;
+//     facing arrangement 16 bars at most; seen from above, every face
+//     picture turned within 20 degrees of the camera;
+//   - limbs: over the whole show no forearm or shin meets its own torso and
+//     no part of one figure meets the other's (the held hands aside): the
+//     capsules' surfaces never touch;
 //   - both heads wholly inside the viewport over the same frames;
 //   - the couple at least 40 % of the viewport's height in the drops; the
 //     whole cake inside the viewport in some frame;
@@ -48,6 +52,7 @@ namespace {
 const double STEP = 0.25;  // rows per frame
 const int ROWS_PER_PHRASE = 256;
 const float EDGE_ON_DEGREES = 15.0f;
+const float MAX_FACE_TURN_DEGREES = 20.0f;
 const double MAX_AWAY_SHARE = 0.05;
 const int MAX_FACING_ROWS = 16 * ROWS_PER_BAR;
 const float MIN_DROP_HEIGHT = 0.4f;  // of the viewport
@@ -99,6 +104,7 @@ struct Frame {
   glm::vec3 points[2][12];  // both figures: ten joints and the head's top corners
   glm::vec3 headCorners[2][4];
   glm::vec3 faceNormal[2];
+  DudeCapsule body[2][DUDE_PART_COUNT];  // in the scene
   glm::vec3 palette[2];
   float scale, strobe, dance, num, ypos, fadeout;
 };
@@ -132,18 +138,27 @@ Frame frameAt(double row) {
   f.camera.getSyncValues(row);
   f.clip = clipMatrix(f.camera, f.scale);
   f.dance = value("dance", row);
+  // The eye in the scene the figures stand in, before its scale.
+  glm::vec3 eyeInScene = glm::vec3(f.camera.m_eyeX, f.camera.m_eyeY, f.camera.m_eyeZ) / f.scale;
   for (int who = 0; who < 2; ++who) {
     DudeSkeleton bones = dudeBuildSkeleton(readAngles(who, row));
-    DudePlacement place = dudePlace(DudeWho(who), f.dance, dudeLift(bones));
+    DudeLift lift = dudeLift(bones, value(dudeHopTrackName(who), row));
+    DudePlacement place = dudePlace(DudeWho(who), f.dance, lift);
     const glm::vec3 joints[10] = {
         bones.pelvis,   bones.neck,      bones.rightElbow, bones.rightHand, bones.leftElbow,
         bones.leftHand, bones.rightKnee, bones.rightFoot,  bones.leftKnee,  bones.leftFoot};
     for (int i = 0; i < 10; ++i) f.points[who][i] = dudeToScene(place, joints[i]);
-    const glm::vec3 corner[4] = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
-    for (int i = 0; i < 4; ++i) f.headCorners[who][i] = dudeToScene(place, bones.neck + corner[i]);
+    float yaw = dudeHeadYaw(bones.neck, dudeToFigure(place, eyeInScene));
+    glm::vec3 corner[4];
+    dudeHeadCorners(bones.neck, yaw, corner);
+    for (int i = 0; i < 4; ++i) f.headCorners[who][i] = dudeToScene(place, corner[i]);
     f.points[who][10] = f.headCorners[who][2];
     f.points[who][11] = f.headCorners[who][3];
-    f.faceNormal[who] = glm::vec3(0, 0, place.halfTurn ? -1 : 1);
+    glm::vec3 across = f.headCorners[who][1] - f.headCorners[who][0];
+    f.faceNormal[who] = glm::normalize(glm::vec3(-across.z, 0.0f, across.x));
+    dudeCapsules(bones, f.body[who]);
+    for (DudeCapsule& part : f.body[who])
+      part.from = dudeToScene(place, part.from), part.to = dudeToScene(place, part.to);
   }
   static const char* const channels[6] = {"spiral:r1", "spiral:g1", "spiral:b1",
                                           "spiral:r2", "spiral:g2", "spiral:b2"};
@@ -356,6 +371,70 @@ void checkCues(const Show& show, const std::map<std::string, int>& first, int fr
                            (jumps.empty() ? std::string() : ": jumps at" + rows));
 }
 
+// How far apart two capsules' surfaces are (negative where they overlap).
+float clearance(const DudeCapsule& a, const DudeCapsule& b) {
+  return dudeSegmentDistance(a.from, a.to, b.from, b.to) - a.radius - b.radius;
+}
+
+// The pairs of body parts that must not meet: a figure's forearms and shins
+// against its own torso, and every part of one figure against every part of
+// the other, except the two inner forearms, whose hands hold each other.
+struct PartPair {
+  int whoA, partA, whoB, partB;
+};
+
+std::vector<PartPair> partsThatMustNotMeet() {
+  std::vector<PartPair> pairs;
+  for (int who = 0; who < 2; ++who)
+    for (int part : {DUDE_RIGHT_FOREARM, DUDE_LEFT_FOREARM, DUDE_RIGHT_SHIN, DUDE_LEFT_SHIN})
+      pairs.push_back({who, part, who, DUDE_TORSO});
+  for (int a = 0; a < DUDE_PART_COUNT; ++a)
+    for (int b = 0; b < DUDE_PART_COUNT; ++b)
+      if (!(a == DUDE_RIGHT_FOREARM && b == DUDE_LEFT_FOREARM)) pairs.push_back({0, a, 1, b});
+  return pairs;
+}
+
+// Every quarter row of the show: no limb through a body or the partner.
+void checkLimbs(const Show& show) {
+  const std::vector<PartPair> pairs = partsThatMustNotMeet();
+  float least = 1e9f, leastRow = 0;
+  int touching = 0;
+  for (int i = 0; i < show.count(); ++i) {
+    const Frame& f = show.frame(i);
+    float frameLeast = 1e9f;
+    for (const PartPair& p : pairs)
+      frameLeast =
+          std::min(frameLeast, clearance(f.body[p.whoA][p.partA], f.body[p.whoB][p.partB]));
+    if (frameLeast < 0) ++touching;
+    if (frameLeast < least) least = frameLeast, leastRow = float(show.row(i));
+  }
+  check(touching == 0,
+        format("no limb through a body or the partner: %.0f frames touch; least gap between "
+               "surfaces %.3f at row %.2f",
+               touching, least, leastRow));
+}
+
+// The head pictures turn to the camera: the angle between a face's normal
+// and the eye's direction, seen from above.
+void checkFacesTurn(const Show& show, int from, int to) {
+  float worst = 0, worstRow = 0;
+  for (int i = from; i < to; ++i) {
+    const Frame& f = show.frame(i);
+    for (int who = 0; who < 2; ++who) {
+      glm::vec3 centre = (f.headCorners[who][0] + f.headCorners[who][2]) * 0.5f * f.scale;
+      glm::vec3 toEye = eye(f) - centre;
+      toEye.y = 0;
+      if (glm::length(toEye) < 1e-4f) continue;
+      float cosine = glm::dot(f.faceNormal[who], glm::normalize(toEye));
+      float degrees = glm::degrees(std::acos(std::clamp(cosine, -1.0f, 1.0f)));
+      if (degrees > worst) worst = degrees, worstRow = float(show.row(i));
+    }
+  }
+  check(worst <= MAX_FACE_TURN_DEGREES,
+        format("the faces look at the camera within %.0f degrees (at most %.1f, at row %.0f)",
+               MAX_FACE_TURN_DEGREES, worst, worstRow));
+}
+
 void checkEnding(const Show& show) {
   int belowCard = 0, firstBelow = -1, up = -1, fadeStart = -1;
   for (int i = 0; i < show.count(); ++i) {
@@ -412,6 +491,8 @@ int main(int argc, char** argv) {
   std::printf("frames from row %.2f (the title's end) to row %.2f (the end card)\n", show.row(from),
               show.row(to));
   checkFaces(show, from, to);
+  checkFacesTurn(show, from, to);
+  checkLimbs(show);
   checkFraming(show, from, to, first);
   checkDrops(show, first);
   checkCues(show, first, from, to);

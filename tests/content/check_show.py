@@ -53,7 +53,7 @@ SECTION_SHIFT = 0.15     # smallest channel change from one section's colours to
 FIGURE_JOINTS = ("hand_right1_y", "hand_right1_z", "hand_right2_x", "hand_right2_z",
                  "hand_left1_y", "hand_left1_z", "hand_left2_x", "hand_left2_z",
                  "pelvis_x", "pelvis_y", "pelvis_z", "leg_right1_x", "leg_right1_z",
-                 "leg_right2_x", "leg_left1_x", "leg_left1_z", "leg_left2_x")
+                 "leg_right2_x", "leg_left1_x", "leg_left1_z", "leg_left2_x", "hop")
 TRACKS = (["%s:%s" % (who, joint) for who in ("groom", "bride") for joint in FIGURE_JOINTS]
           + ["3dscale", "strobo", "leiska:num", "leiska:ypos", "fadeout", "dance"]
           + ["spiral:" + name for name in ("r1", "g1", "b1", "r2", "g2", "b2", "freq", "offset")]

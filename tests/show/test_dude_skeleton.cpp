@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -163,7 +164,8 @@ TEST(DudeLift, OnlyTheFeetSetTheHeight) {
       {"rest", [](DudeAngles&) {}, 10.2f, 0, 0},
       {"legs to the side", [](DudeAngles& a) { a.legRight1Z = a.legLeft1Z = 90; }, 7.7f, 2.5f, 0},
       {"folded forward", [](DudeAngles& a) { a.pelvisX = 90; }, 7.7f, 0, 2.5f},
-      {"one leg out 30 degrees", [](DudeAngles& a) { a.legRight1Z = 30; }, 10.2f, 0.625f, 0},
+      // The raised foot (0.335 up) carries exp(-0.335 / 0.25) of the weight.
+      {"one leg out 30 degrees", [](DudeAngles& a) { a.legRight1Z = 30; }, 10.2f, 0.25944f, 0},
       // The hands hang below the feet; h still follows the feet.
       {"arms down past the feet",
        [](DudeAngles& a) {
@@ -228,8 +230,8 @@ TEST(DudePlace, SceneOfKnownPoses) {
       {"legs out, groom", legsOut, 0, DUDE_GROOM, kPelvis, {-3.5f, 7.7f, 0}},
       {"legs out, bride", legsOut, 0, DUDE_BRIDE, kPelvis, {3.5f, 7.7f, 0}},
       {"legs out, bride", legsOut, 0, DUDE_BRIDE, kRightFoot, {6, 7.7f, 0}},
-      {"one leg out, groom", oneLeg, 0, DUDE_GROOM, kPelvis, {-1.625f, 10.2f, 0}},
-      {"one leg out, bride", oneLeg, 0, DUDE_BRIDE, kPelvis, {1.625f, 10.2f, 0}},
+      {"one leg out, groom", oneLeg, 0, DUDE_GROOM, kPelvis, {-1.25944f, 10.2f, 0}},
+      {"one leg out, bride", oneLeg, 0, DUDE_BRIDE, kPelvis, {1.25944f, 10.2f, 0}},
   };
   for (const Case& c : cases) {
     DudeAngles angles = {};
@@ -241,15 +243,91 @@ TEST(DudePlace, SceneOfKnownPoses) {
   }
 }
 
-// The feet midpoint lands at x = -1 for the groom and at 1 + 2m for the bride.
-TEST(DudePlace, FeetMidpointSideBySide) {
+// A hop lifts the whole figure; the feet still set where it stands.
+TEST(DudeLift, HopLiftsTheWholeFigure) {
+  DudeSkeleton bones = dudeBuildSkeleton(DudeAngles{});
+  DudeLift lift = dudeLift(bones, 0.8f);
+  EXPECT_NEAR(11.0f, lift.h, kTolerance);
+  EXPECT_NEAR(8.5f, dudeToScene(dudePlace(DUDE_GROOM, 0, lift), bones.leftFoot).y, kTolerance);
+}
+
+// A kick: the kicked foot high in the air hardly moves the body, which
+// stays over the standing foot at x = -1 (groom).
+TEST(DudeLift, KickedFootDoesNotDragTheBody) {
   DudeAngles angles = {};
-  angles.legRight1Z = 30;
+  angles.legLeft1Z = -80;
   DudeSkeleton bones = dudeBuildSkeleton(angles);
-  DudeLift lift = dudeLift(bones);
-  glm::vec3 mid = (bones.rightFoot + bones.leftFoot) * 0.5f;
-  EXPECT_NEAR(-1.0f, dudeToScene(dudePlace(DUDE_GROOM, 0, lift), mid).x, kTolerance);
-  EXPECT_NEAR(2.25f, dudeToScene(dudePlace(DUDE_BRIDE, 0, lift), mid).x, kTolerance);
+  DudePlacement place = dudePlace(DUDE_GROOM, 0, dudeLift(bones));
+  EXPECT_NEAR(-1.0f, dudeToScene(place, bones.rightFoot).x, 1e-3f);
+  EXPECT_NEAR(7.7f, dudeToScene(place, bones.rightFoot).y, kTolerance);
+}
+
+TEST(DudeLift, ToFigureUndoesToScene) {
+  for (float dance : {0.0f, 1.0f})
+    for (DudeWho who : {DUDE_GROOM, DUDE_BRIDE}) {
+      DudePlacement place = dudePlace(who, dance, {10.2f, 0.3f, -0.2f});
+      glm::vec3 p(0.5f, -1.0f, 2.0f);
+      expectNear(p, dudeToFigure(place, dudeToScene(place, p)), "round trip");
+    }
+}
+
+// The capsules run joint to joint, the torso thicker than the limbs.
+TEST(DudeCapsules, JointToJointInPartOrder) {
+  DudeSkeleton bones = dudeBuildSkeleton(DudeAngles{});
+  DudeCapsule parts[DUDE_PART_COUNT];
+  dudeCapsules(bones, parts);
+  expectNear(bones.neck, parts[DUDE_TORSO].to, "torso top");
+  expectNear(bones.rightHand, parts[DUDE_RIGHT_FOREARM].to, "right hand");
+  expectNear(bones.leftElbow, parts[DUDE_LEFT_FOREARM].from, "left elbow");
+  expectNear(bones.leftFoot, parts[DUDE_LEFT_SHIN].to, "left foot");
+  EXPECT_GT(parts[DUDE_TORSO].radius, parts[DUDE_RIGHT_SHIN].radius);
+  for (int i = DUDE_RIGHT_UPPER_ARM; i < DUDE_PART_COUNT; ++i)
+    EXPECT_EQ(DUDE_LIMB_RADIUS, parts[i].radius) << "part " << i;
+}
+
+TEST(DudeSegmentDistance, KnownCases) {
+  struct Case {
+    const char* name;
+    glm::vec3 a0, a1, b0, b1;
+    float distance;
+  };
+  const Case cases[] = {
+      {"crossing", {-1, 0, 0}, {1, 0, 0}, {0, -1, 0.5f}, {0, 1, 0.5f}, 0.5f},
+      {"parallel", {0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {3, 1, 0}, 1.0f},
+      {"end to end", {0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {4, 0, 0}, 2.0f},
+      {"end to middle", {0, 0, 0}, {0, 1, 0}, {-1, 3, 0}, {1, 3, 0}, 2.0f},
+      {"a point", {0, 0, 0}, {0, 0, 0}, {-1, 1, 0}, {1, 1, 0}, 1.0f},
+      {"touching", {0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.distance, dudeSegmentDistance(c.a0, c.a1, c.b0, c.b1), kTolerance) << c.name;
+    EXPECT_NEAR(c.distance, dudeSegmentDistance(c.b1, c.b0, c.a1, c.a0), kTolerance) << c.name;
+  }
+}
+
+// The head turns about the neck's vertical to the eye: its front normal,
+// (bottom right - bottom left) turned a quarter, points at the eye.
+TEST(DudeHead, TurnsToTheEye) {
+  const glm::vec3 neck(0.5f, 1.5f, 0.0f);
+  struct Case {
+    glm::vec3 eye;
+    float yaw;
+  };
+  for (Case c : {Case{{0.5f, 9, 10}, 0}, Case{{10.5f, 0, 0}, 90}, Case{{-9.5f, 3, 10}, -45},
+                 Case{{0.5f, 1, -5}, 180}, Case{{0.5f, 20, 0}, 0}}) {
+    float yaw = dudeHeadYaw(neck, c.eye);
+    EXPECT_NEAR(c.yaw, std::fabs(c.yaw) == 180 ? std::fabs(yaw) : yaw, 1e-3f);
+    glm::vec3 corner[4];
+    dudeHeadCorners(neck, yaw, corner);
+    EXPECT_NEAR(DUDE_HEAD_SIZE, glm::length(corner[1] - corner[0]), kTolerance);
+    EXPECT_NEAR(neck.y + DUDE_HEAD_SIZE, corner[2].y, kTolerance);
+    glm::vec3 across = corner[1] - corner[0];
+    glm::vec3 front(-across.z, 0, across.x);
+    glm::vec3 toEye(c.eye.x - neck.x, 0, c.eye.z - neck.z);
+    if (glm::length(toEye) > 0)
+      EXPECT_NEAR(1.0f, glm::dot(glm::normalize(front), glm::normalize(toEye)), 1e-5f);
+    expectNear(neck, (corner[0] + corner[1]) * 0.5f, "bottom edge centred on the neck");
+  }
 }
 
 }  // namespace

@@ -169,18 +169,21 @@ TEST_F(ShowScreen, FiguresInTheRestPoseAppearWhereTheCameraPutsThem) {
 
   auto sideBySide = frontCameraTracks();
   setBackground(sideBySide, grey, grey);
-  // Lines are 1920 / 8 / 12.37 = 19.4 pixels wide: an eighth of the window
-  // width over the eye's distance to (0, 7.7, 0).
+  // The torso is a capsule of radius 0.24: at the eye's distance of 12 the
+  // view's 1080 rows span 2 x 12 x tan 30 = 13.86 units, so it is 37
+  // pixels wide; the limbs (radius 0.12) 19.
   ScreenPoint torso = project({-1, 10.95f, 0});
-  // Head centres one above the neck; lines checked at segment midpoints.
+  // Head centres one above the neck; limbs checked at segment midpoints.
   expectPicture(sideBySide,
-                {rect("groom's torso across", torso.x - 8, torso.y, 17, 1, kBlack),
-                 pixel("left of the groom's torso", torso.x - 12, torso.y, grey),
-                 pixel("right of the groom's torso", torso.x + 12, torso.y, grey),
+                {rect("groom's torso across", torso.x - 16, torso.y, 33, 1, kBlack),
+                 pixel("left of the groom's torso", torso.x - 22, torso.y, grey),
+                 pixel("right of the groom's torso", torso.x + 22, torso.y, grey),
                  pixel("groom's face", project({-1, 12.7f, 0}), kRed),
                  pixel("bride's face", project({1, 12.7f, 0}), kBlue),
                  pixel("bride's torso", project({1, 10.95f, 0}), kWhite),
                  pixel("groom's left forearm", project({-2.5f, 11.7f, 0}), kBlack),
+                 pixel("above the groom's left forearm", project({-2.5f, 11.95f, 0}), grey),
+                 pixel("round end past the groom's left hand", project({-3.08f, 11.7f, 0}), kBlack),
                  pixel("bride's right forearm", project({2.5f, 11.7f, 0}), kWhite),
                  pixel("groom's shins", project({-1, 8.3f, 0}), kBlack),
                  pixel("bride's shins", project({1, 8.3f, 0}), kWhite),
@@ -188,23 +191,24 @@ TEST_F(ShowScreen, FiguresInTheRestPoseAppearWhereTheCameraPutsThem) {
                  pixel("the cake's front", project({0, 7, 4}), kYellow)},
                 "side by side, seen from the front");
 
-  // From behind, both heads are black silhouettes.
+  // The heads turn to the camera: from behind the faces are seen too.
   auto fromBehind = sideBySide;
   fromBehind["Camera:angle"] = 1;  // eye at (0, 10.7, -12)
   ViewCamera behind{{0, 10.7f, -12}, {0, 10.7f, 0}, 60};
   expectPicture(
       fromBehind,
-      {pixel("back of the groom's head", ::project(behind, {-1, 12.7f, 0}, kViewport), kBlack),
-       pixel("back of the bride's head", ::project(behind, {1, 12.7f, 0}, kViewport), kBlack),
+      {pixel("groom's face from behind", ::project(behind, {-1, 12.7f, 0}, kViewport), kRed),
+       pixel("bride's face from behind", ::project(behind, {1, 12.7f, 0}, kViewport), kBlue),
        pixel("bride's torso", ::project(behind, {1, 10.95f, 0}, kViewport), kWhite)},
       "side by side, seen from behind");
 
   // Facing: the bride stands at z = 1.5, turned to the groom, so from the
-  // front the back of her head hides his face; her right hand is at x = -2.
+  // front her head, turned to the camera, hides his; her right hand is at
+  // x = -2.
   auto facing = sideBySide;
   facing["dance"] = 1;
   expectPicture(facing,
-                {pixel("back of the bride's head", project({0, 12.7f, 1.5f}), kBlack),
+                {pixel("bride's face", project({0, 12.7f, 1.5f}), kBlue),
                  pixel("bride's torso", project({0, 10.95f, 1.5f}), kWhite),
                  pixel("bride's right forearm", project({-1.5f, 11.7f, 1.5f}), kWhite)},
                 "facing");
@@ -349,6 +353,7 @@ TEST_F(ShowScreen, SetUpOpensEveryContentFileOnceBeforeTheFrames) {
                           "groom:leg_left1_x",
                           "groom:leg_left1_z",
                           "groom:leg_left2_x",
+                          "groom:hop",
                           "3dscale",
                           "spiral:r1",
                           "spiral:g1",
@@ -376,6 +381,7 @@ TEST_F(ShowScreen, SetUpOpensEveryContentFileOnceBeforeTheFrames) {
                           "bride:leg_left1_x",
                           "bride:leg_left1_z",
                           "bride:leg_left2_x",
+                          "bride:hop",
                           "leiska:num",
                           "leiska:ypos",
                           "fadeout",
