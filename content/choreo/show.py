@@ -182,8 +182,9 @@ def framing(angle, dist, eye_y, target_y, fov):
 # (SILENT_ZOOM of its distance), fastest at the last row; the drop cuts in.
 SHOTS = {
     "intro": [
-        # under the title: craning down onto the couple
-        (0, 8, "glide", framing(-0.22, 30.0, 17.0, 13.5, 46), framing(-0.06, 23.0, 12.0, 11.0, 48)),
+        # under the title: craning down onto the couple, who stay in the
+        # lower half, below the title's panel
+        (0, 8, "glide", framing(-0.22, 30.0, 15.0, 19.0, 46), framing(-0.06, 23.0, 12.5, 16.0, 48)),
         # the theme again: the whole cake, then in toward the couple
         (8, 8, "glide", framing(0.10, 40.0, 7.0, 3.0, 50), framing(0.20, 22.0, 9.5, 8.5, 50)),
     ],

@@ -197,7 +197,8 @@ def bride():
 
 
 # ---- title and end cards --------------------------------------------------
-# 16:9 cards; only their panel is opaque, the show runs on around it.
+# 16:9 cards; only their panel is drawn, fully opaque (the show runs on
+# around it, and nothing shows through it).
 
 CARD = (1920, 1080)
 CARD_SCALE = 2
@@ -211,7 +212,7 @@ def rings(c, centre_x, centre_y, radius):
 
 def panel(c, box):
     left, top, right, bottom = box
-    c.rounded(box, 36, IVORY + (238,), GOLD, 6)
+    c.rounded(box, 36, IVORY + (255,), GOLD, 6)
     c.rounded((left + 16, top + 16, right - 16, bottom - 16), 26, None, GOLD, 2)
 
 

@@ -14,7 +14,8 @@
 //   - limbs: over the whole show no forearm or shin meets its own torso and
 //     no part of one figure meets the other's (the held hands aside): the
 //     capsules' surfaces never touch;
-//   - both heads wholly inside the viewport over the same frames;
+//   - both heads wholly inside the viewport over the same frames, and below
+//     the title's panel while it is up;
 //   - the couple at least 40 % of the viewport's height in the drops; the
 //     whole cake inside the viewport in some frame;
 //   - drops: the camera fastest at the downbeat, the silent beat before it
@@ -69,6 +70,9 @@ const float SILENT_BEAT_ZOOM = 0.8f;  // distance at its end over its start
 // which content.show checks on the picture.
 const float END_CARD_TOP = -0.25f;
 const float HEART_CENTRE_SLACK = 0.25f;
+// The title card's panel ends this far down the viewport (-1..1, y up) at
+// "leiska:ypos" 0; content.show checks it on the picture.
+const float TITLE_PANEL_BOTTOM = -0.05f;
 
 int s_failures = 0;
 
@@ -371,6 +375,28 @@ void checkCues(const Show& show, const std::map<std::string, int>& first, int fr
                            (jumps.empty() ? std::string() : ": jumps at" + rows));
 }
 
+// While the title is up, both faces stay below its panel, which slides with
+// "leiska:ypos".
+void checkTitle(const Show& show) {
+  int under = 0, firstUnder = -1, shown = 0;
+  for (int i = 0; i < show.count(); ++i) {
+    const Frame& f = show.frame(i);
+    if (!titleShown(f)) continue;
+    ++shown;
+    float top = -1e9f;
+    for (int who = 0; who < 2; ++who)
+      for (const glm::vec3& corner : f.headCorners[who]) top = std::max(top, project(f, corner).y);
+    if (top > TITLE_PANEL_BOTTOM + f.ypos) {
+      if (firstUnder < 0) firstUnder = i;
+      ++under;
+    }
+  }
+  check(shown > 0 && under == 0,
+        format("the faces are never under the title's panel (%.0f frames of %.0f are; first at "
+               "row %.0f)",
+               under, shown, firstUnder < 0 ? -1 : show.row(firstUnder)));
+}
+
 // How far apart two capsules' surfaces are (negative where they overlap).
 float clearance(const DudeCapsule& a, const DudeCapsule& b) {
   return dudeSegmentDistance(a.from, a.to, b.from, b.to) - a.radius - b.radius;
@@ -490,6 +516,7 @@ int main(int argc, char** argv) {
     }
   std::printf("frames from row %.2f (the title's end) to row %.2f (the end card)\n", show.row(from),
               show.row(to));
+  checkTitle(show);
   checkFaces(show, from, to);
   checkFacesTurn(show, from, to);
   checkLimbs(show);

@@ -50,6 +50,9 @@ END_PANEL_TOP = -0.25    # in the view's -1..1, y up
 DROP_CONTRAST = 0.15     # largest channel difference of the drops' two colours
 SECTION_SHIFT = 0.15     # smallest channel change from one section's colours to the next
 
+MIN_PANEL_OPAQUE = 0.97
+TITLE_PANEL_BOTTOM = -0.05  # the viewport's -1..1, y up; as in check_frames.cpp
+
 FIGURE_JOINTS = ("hand_right1_y", "hand_right1_z", "hand_right2_x", "hand_right2_z",
                  "hand_left1_y", "hand_left1_z", "hand_left2_x", "hand_left2_z",
                  "pelvis_x", "pelvis_y", "pelvis_z", "leg_right1_x", "leg_right1_z",
@@ -195,6 +198,18 @@ def check_images():
         height, width = alpha.shape
         check(width * 9 == height * 16 and alpha[0, 0] == alpha[-1, -1] == 0 and alpha.max() == 255,
               "%s is 16:9, transparent in its corners, opaque in its panel" % name)
+        # What passes the show's alpha test is the panel: opaque but for its
+        # anti-aliased rim, so nothing shows through it.
+        drawn = alpha > 25
+        opaque = (alpha[drawn] == 255).mean()
+        check(opaque >= MIN_PANEL_OPAQUE,
+              "%s: %.1f%% of the panel is opaque (at least %.0f%%)"
+              % (name, 100 * opaque, 100 * MIN_PANEL_OPAQUE))
+    alpha = numpy.asarray(Image.open(os.path.join(DATA, "vornay.png")))[:, :, 3]
+    bottom = 1 - 2 * (numpy.nonzero((alpha > 25).any(axis=1))[0].max() + 1) / alpha.shape[0]
+    check(bottom >= TITLE_PANEL_BOTTOM,
+          "the title's panel ends at %.3f, above %.2f, where content.frames keeps the faces"
+          % (bottom, TITLE_PANEL_BOTTOM))
     for name in ("ruvo.png", "dorve.png"):
         alpha = numpy.asarray(Image.open(os.path.join(DATA, name)))[:, :, 3]
         edges = numpy.concatenate([alpha[0], alpha[-1], alpha[:, 0], alpha[:, -1]])
