@@ -120,14 +120,14 @@ MOVES = {
     "bow": Move(32,
                 (0, STAND, SMOOTH),
                 (6, STAND, SMOOTH),
-                (10, pose(STAND, pelvis_x=70, leg_right1_x=70, leg_left1_x=70,
+                (10, pose(STAND, pelvis_x=82, leg_right1_x=82, leg_left1_x=82,
                           hand_right1_y=-70, hand_right1_z=-30, hand_right2_z=0,
                           hand_left1_y=40, hand_left1_z=-40), HOLD)),
     "curtsy": Move(32,
                    (0, STAND, SMOOTH),
                    (6, STAND, SMOOTH),
-                   (10, pose(STAND, pelvis_x=12, leg_left1_x=35, leg_left2_x=50,
-                             leg_right1_x=-10, leg_right2_x=30, hand_right1_z=-40,
+                   (10, pose(STAND, pelvis_x=12, leg_left1_x=15, leg_left2_x=55,
+                             leg_right1_x=-35, leg_right2_x=60, hand_right1_z=-40,
                              hand_left1_z=-40, hand_right2_z=15,
                              hand_left2_z=15), HOLD)),
 }
@@ -209,9 +209,10 @@ SHOTS = {
         (16, 8, "swing", framing(0.10, 10.5, 8.4, 10.9, 54), framing(0.06, 10.5, 8.4, 10.9, 54)),
         (24, 8, "swing", framing(0.00, 11.5, 9.0, 10.7, 52), framing(0.00, 11.0, 9.0, 10.7, 52)),
     ],
-    # front on, the couple above the end card; slowly in as the heart closes
+    # from 40 degrees to the groom's side, so his bow is seen; the couple above the
+    # end card; slowly in as the heart closes
     "ending": [
-        (0, 8, "glide", framing(0.00, 18.0, 10.5, 8.9, 46), framing(0.00, 13.5, 10.4, 9.4, 46)),
+        (0, 8, "glide", framing(-0.22, 18.0, 10.5, 8.9, 46), framing(-0.22, 14.5, 10.4, 9.4, 46)),
     ],
 }
 PUNCH = 1.5
@@ -259,9 +260,19 @@ OFFSET_STEP = {"intro": 0.05, "build": 0.1, "drop1": 0.2, "breakdown": 0.01,
 TITLE_IN = (0, ROWS_PER_BAR)                     # slides down from above
 TITLE_OUT = (5 * ROWS_PER_BAR, 6 * ROWS_PER_BAR)  # slides up, gone at 8.2 s
 END_IN = (ROWS_PER_BEAT, ROWS_PER_BAR + ROWS_PER_BEAT)  # rises from below
+# The heart window (the fade-out): 0 open, 1 black; in between the heart's
+# square is FADE_OPEN x (1 - value) in half-size (see the show's
+# drawFadeout). It shrinks from the whole view onto the couple over
+# FADE_FRAME_ROWS, its centre rising to their faces and joined hands, closes
+# slowly on them and shuts over the last FADE_CLOSE_ROWS, black half a bar
+# before the end.
 FADE_START_BARS_BEFORE_END = 4
+FADE_FRAME_ROWS = 2 * ROWS_PER_BAR
+FADE_FRAMED = 0.80
+FADE_HELD = 0.85
+FADE_CENTRE_Y = 0.25
+FADE_CLOSE_ROWS = ROWS_PER_BEAT * 2
 FADE_CLOSED_ROWS_BEFORE_END = 16                 # fully dark half a bar early
-FADE_COVER = 6.0                                 # the heart covers the view from here
 
 # Strobe: a flash on each drop's downbeat and a second one two beats later,
 # then one on every 4-bar downbeat in the drops. A flash decays over

@@ -3,7 +3,7 @@
 in the format of `synctrack compile` ("ROW VALUE INTERPOLATION" per line).
 
 Usage:  /usr/bin/python3 tracks.py OUT_DIR
-        writes OUT_DIR/NAME.txt for each of the show's 58 tracks
+        writes OUT_DIR/NAME.txt for each of the show's tracks
 
 content/choreo/make compiles them into data/sync_NAME.track.
 """
@@ -197,9 +197,18 @@ def strobe():
 
 
 def fade():
+    """The heart window: from FADE_START_BARS_BEFORE_END it shrinks from the
+    whole view onto the couple's faces and joined hands (its centre moving
+    to FADE_CENTRE_Y), closes slowly on them and ends black half a bar
+    before the music."""
     start = SHOW_END - show.FADE_START_BARS_BEFORE_END * ROWS_PER_BAR
+    framed = start + show.FADE_FRAME_ROWS
     closed = SHOW_END - show.FADE_CLOSED_ROWS_BEFORE_END
-    return Track().key(0, 0.0).key(start, 0.02, EASEIN).key(closed, show.FADE_COVER, HOLD)
+    closing = closed - show.FADE_CLOSE_ROWS
+    window = Track().key(0, 0.0).key(start, 0.0, SMOOTH).key(framed, show.FADE_FRAMED, LINEAR)
+    window.key(closing, show.FADE_HELD, EASEIN).key(closed, 1.0, HOLD)
+    centre = Track().key(0, 0.0).key(start, 0.0, SMOOTH).key(framed, show.FADE_CENTRE_Y, HOLD)
+    return {"fadeout": window, "fadeout:y": centre}
 
 
 def all_tracks():
@@ -210,7 +219,7 @@ def all_tracks():
     tracks.update(screen_tracks())
     tracks["3dscale"] = scene_scale()
     tracks["strobo"] = strobe()
-    tracks["fadeout"] = fade()
+    tracks.update(fade())
     return tracks
 
 

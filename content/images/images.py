@@ -254,10 +254,11 @@ def end_card():
     return bleed_colour(card.finish())
 
 
-# ---- fade-out -------------------------------------------------------------
-# Multiplied over the picture: white keeps it, black closes it. A black heart
-# on opaque white, so that edges are anti-aliased in colour and the alpha test
-# never cuts them; the choreography grows it until its black covers the view.
+# ---- fade-out ----------------------------------------------------------
+# Multiplied over the picture: white keeps it, black closes it. A white heart
+# on opaque black, a window the show shrinks onto the couple (and blacks out
+# everything around its square), so that edges are anti-aliased in colour
+# and the alpha test never cuts them. Every edge of the picture is black.
 
 FADE_SIZE = 1024
 
@@ -282,8 +283,8 @@ def heart_outline(size):
 def fade_heart():
     c = Canvas(FADE_SIZE, FADE_SIZE)
     c.polygon([(0, 0), (FADE_SIZE, 0), (FADE_SIZE, FADE_SIZE), (0, FADE_SIZE)],
-              (255, 255, 255, 255))
-    c.polygon(heart_outline(FADE_SIZE), (0, 0, 0, 255))
+              (0, 0, 0, 255))
+    c.polygon(heart_outline(FADE_SIZE), (255, 255, 255, 255))
     return c.finish()
 
 

@@ -4,6 +4,7 @@
 #include "test3d/test3d.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <glm/vec2.hpp>
 #include <string>
@@ -49,6 +50,7 @@ static void readEveryTrackOnce() {
   readTrackOnce("leiska:num");
   readTrackOnce("leiska:ypos");
   readTrackOnce("fadeout");
+  readTrackOnce("fadeout:y");
   readTrackOnce("dance");
 }
 
@@ -110,10 +112,37 @@ void drawStrobe(double row) {
   e->quad2D(BLEND_ADD);
 }
 
+// Black over the viewport outside the square of half-size `half` about
+// `centre` (all of it when half is 0); the quads meet on shared edges.
+static void blackOutside(glm::vec2 centre, float half) {
+  const float far = 4.0f;  // past every edge of the viewport
+  float left = centre.x - half, right = centre.x + half;
+  float bottom = centre.y - half, top = centre.y + half;
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+  Kestrum::getInstance()->setBlendMode(BLEND_OFF);
+  const float quads[4][4] = {{-far, -far, left, far},
+                             {right, -far, far, far},
+                             {left, -far, right, bottom},
+                             {left, top, right, far}};
+  glBegin(GL_QUADS);
+  for (const auto& q : quads) {
+    glVertex2f(q[0], q[1]);
+    glVertex2f(q[2], q[1]);
+    glVertex2f(q[2], q[3]);
+    glVertex2f(q[0], q[3]);
+  }
+  glEnd();
+}
+
 void drawFadeout(double row) {
-  float fade = Kestrum::getInstance()->m_pBassSync->getValue("fadeout", row);
-  if (fade > 0.0f)
-    fadeout->overlay(BLEND_MULTIPLY, 1.0f, glm::vec2(0.0f, 0.0f), glm::vec2(fade, fade));
+  BassSync* music = Kestrum::getInstance()->m_pBassSync;
+  float closed = music->getValue("fadeout", row);
+  if (!(closed > 0.0f)) return;  // open, or not a number
+  float half = FADE_OPEN_HALF_SIZE * (1.0f - std::min(closed, 1.0f));
+  glm::vec2 centre(0.0f, music->getValue("fadeout:y", row));
+  fadeout->overlay(BLEND_MULTIPLY, 1.0f, centre, glm::vec2(half, half));
+  blackOutside(centre, half);
 }
 
 void mainloop(double row) {

@@ -56,10 +56,15 @@ void spinthecake(double row);
 void dudex(double row, int who);
 // The timeline's own layers, drawn after the couple in this order: the
 // title or end screen ("leiska:num", "leiska:ypos"), the additive strobe
-// (drawn every frame, also at 0) and the multiplicative fade-out.
+// (drawn every frame, also at 0) and the fade-out, a heart-shaped window:
+// "fadeout" 0 leaves the picture alone and 1 is black; in between the
+// fade-out picture (a white heart on black) is multiplied over a square of
+// half-size FADE_OPEN_HALF_SIZE x (1 - fadeout) centred at (0, "fadeout:y")
+// in the viewport's -1..1, and everything outside that square is black.
 void drawScreens(double row);
 void drawStrobe(double row);
 void drawFadeout(double row);
+constexpr float FADE_OPEN_HALF_SIZE = 4.0f;
 
 // Track names the effects read, for init()'s read-ahead.
 constexpr int SPIRAL_TRACK_COUNT = 8;

@@ -22,8 +22,11 @@
 //     a zoom, a cut or a flash on the downbeat;
 //   - a cut, a flash or a palette shift on every phrase start (and on the
 //     breakdown's fanfare), and on every frame where the dancers jump;
-//   - the ending: the bow above the end card's panel, the couple in the
-//     middle of the view where the fade-out heart closes.
+//   - the ending: the bow above the end card's panel, filmed from 30 to 45
+//     degrees to the side, the groom at least 15 % shorter at its lowest;
+//     the fade-out's heart window shrinking onto both faces and the joined
+//     hands (they show through it until it is at most 60 % of the view's
+//     height), then black.
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -42,6 +46,7 @@
 #include "kestrum1.0/Camera.h"
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
+#include "kestrum1.0/TextureImage.h"
 #include "sync/device.h"
 #include "test3d/dude_skeleton.h"
 #include "test3d/test3d.h"
@@ -69,7 +74,11 @@ const float SILENT_BEAT_ZOOM = 0.8f;  // distance at its end over its start
 // The end card's panel lies below this height (in the viewport's -1..1),
 // which content.show checks on the picture.
 const float END_CARD_TOP = -0.25f;
-const float HEART_CENTRE_SLACK = 0.25f;
+// The heart in the fade-out picture is about 0.8 of the picture's height, so
+// its height in the view's height (2) is 0.8 x the window's half-size.
+const float HEART_HEIGHT_SHARE = 0.8f;
+const float HEART_TIGHT = 0.6f;
+const float MIN_BOW_DROP = 0.15f;
 // The title card's panel ends this far down the viewport (-1..1, y up) at
 // "leiska:ypos" 0; content.show checks it on the picture.
 const float TITLE_PANEL_BOTTOM = -0.05f;
@@ -110,7 +119,7 @@ struct Frame {
   glm::vec3 faceNormal[2];
   DudeCapsule body[2][DUDE_PART_COUNT];  // in the scene
   glm::vec3 palette[2];
-  float scale, strobe, dance, num, ypos, fadeout;
+  float scale, strobe, dance, num, ypos, fadeout, fadeY;
 };
 
 float value(const char* name, double row) {
@@ -171,6 +180,7 @@ Frame frameAt(double row) {
   f.num = value("leiska:num", row);
   f.ypos = value("leiska:ypos", row);
   f.fadeout = value("fadeout", row);
+  f.fadeY = value("fadeout:y", row);
   return f;
 }
 
@@ -397,6 +407,33 @@ void checkTitle(const Show& show) {
                under, shown, firstUnder < 0 ? -1 : show.row(firstUnder)));
 }
 
+// The groom's height on screen, head top to his lower foot.
+float groomHeight(const Frame& f) {
+  float top = std::max(project(f, f.headCorners[0][2]).y, project(f, f.headCorners[0][3]).y);
+  float foot = std::min(project(f, f.points[0][7]).y, project(f, f.points[0][9]).y);
+  return top - foot;
+}
+
+// The bow, between the end card's arrival and the fade-out: filmed from
+// 30 to 45 degrees to the side, the groom at his lowest at least 15 %
+// shorter on screen than standing.
+void checkBow(const Show& show, int up, int fadeStart) {
+  float tallest = 0, lowest = 1e9f, fewest = 1e9f, most = 0;
+  for (int i = up; i < fadeStart; ++i) {
+    const Frame& f = show.frame(i);
+    float height = groomHeight(f);
+    tallest = std::max(tallest, height), lowest = std::min(lowest, height);
+    float side = std::fabs(glm::degrees(std::atan2(f.camera.m_eyeX, f.camera.m_eyeZ)));
+    fewest = std::min(fewest, side), most = std::max(most, side);
+  }
+  check(fewest >= 30 && most <= 45,
+        format("the bow is filmed from %.0f to %.0f degrees to the side (30 to 45)", fewest, most));
+  float drop = tallest > 0 ? 1 - lowest / tallest : 0;
+  check(drop >= MIN_BOW_DROP,
+        format("the groom's height drops by %.0f%% in the bow (at least %.0f%%)", 100 * drop,
+               100 * MIN_BOW_DROP));
+}
+
 // How far apart two capsules' surfaces are (negative where they overlap).
 float clearance(const DudeCapsule& a, const DudeCapsule& b) {
   return dudeSegmentDistance(a.from, a.to, b.from, b.to) - a.radius - b.radius;
@@ -484,13 +521,76 @@ void checkEnding(const Show& show) {
   check(belowCard == 0, format("the bow is seen above the end card (%.0f frames behind it, "
                                "first at row %.0f)",
                                belowCard, firstBelow < 0 ? -1 : show.row(firstBelow)));
-  auto span = coupleSpan(show.frame(fadeStart));
-  float centre = (span.first + span.second) / 2;
-  check(std::fabs(centre) <= HEART_CENTRE_SLACK,
-        format("the heart closes on the couple: their middle at height %.2f at row %.0f", centre,
-               show.row(fadeStart)));
+  checkBow(show, up, fadeStart);
 }
 
+// The fade-out picture's white, the heart window of drawFadeout.
+struct HeartWindow {
+  std::vector<bool> white;
+  int size = 0;
+
+  explicit HeartWindow(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    TextureImage image = textureImageDecode(bytes.data(), int(bytes.size()));
+    if (!image.pixels) return;
+    size = image.width;
+    for (int i = 0; i < image.width * image.height; ++i)
+      white.push_back(image.pixels[i * image.components] > 128);
+    textureImageFree(&image);
+  }
+
+  float halfSize(const Frame& f) const {
+    return FADE_OPEN_HALF_SIZE * (1.0f - std::min(f.fadeout, 1.0f));
+  }
+
+  // Whether the viewport point (x, y) shows through the window.
+  bool shows(const Frame& f, float x, float y) const {
+    if (!(f.fadeout > 0)) return true;
+    float half = halfSize(f);
+    if (half <= 0 || size == 0) return false;
+    float u = (x + half) / (2 * half), v = (f.fadeY + half - y) / (2 * half);
+    if (u < 0 || u >= 1 || v < 0 || v >= 1) return false;
+    return white[int(v * size) * size + int(u * size)];
+  }
+};
+
+// The heart window closes on the couple: both faces and the joined hands
+// show through it until it is at most a HEART_TIGHT share of the view's
+// height, and it ends black.
+void checkHeart(const Show& show, const std::string& dataDir) {
+  HeartWindow heart(dataDir + "/fadeout.png");
+  float tightest = 1e9f;
+  bool lost = false, closes = false;
+  for (int i = 0; i < show.count(); ++i) {
+    const Frame& f = show.frame(i);
+    if (!(f.fadeout > 0)) continue;
+    if (f.fadeout >= 1) {
+      closes = true;
+      break;
+    }
+    glm::vec3 hands = (f.points[0][3] + f.points[1][5]) * 0.5f;  // his right, her left
+    glm::vec3 faces[2] = {(f.headCorners[0][0] + f.headCorners[0][2]) * 0.5f,
+                          (f.headCorners[1][0] + f.headCorners[1][2]) * 0.5f};
+    bool all = true;
+    for (glm::vec3 p : {faces[0], faces[1], hands}) {
+      glm::vec3 ndc = project(f, p);
+      all = all && heart.shows(f, ndc.x, ndc.y);
+    }
+    float height = HEART_HEIGHT_SHARE * heart.halfSize(f);  // of the view's height (2)
+    if (lost) continue;
+    if (all) {
+      tightest = std::min(tightest, height);
+    } else {
+      lost = true;
+      if (height > HEART_TIGHT) tightest = 1e9f;  // lost before it was tight
+    }
+  }
+  check(closes && tightest <= HEART_TIGHT,
+        format("the heart window closes on the faces and the joined hands: they show through "
+               "it down to %.0f%% of the view's height (at most %.0f%%), then black",
+               100 * tightest, 100 * HEART_TIGHT));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -524,5 +624,6 @@ int main(int argc, char** argv) {
   checkDrops(show, first);
   checkCues(show, first, from, to);
   checkEnding(show);
+  checkHeart(show, argv[1]);
   return s_failures ? 1 : 0;
 }

@@ -52,13 +52,14 @@ SECTION_SHIFT = 0.15     # smallest channel change from one section's colours to
 
 MIN_PANEL_OPAQUE = 0.97
 TITLE_PANEL_BOTTOM = -0.05  # the viewport's -1..1, y up; as in check_frames.cpp
+FADE_OPEN_HALF_SIZE = 4.0   # as in the show's test3d.h
 
 FIGURE_JOINTS = ("hand_right1_y", "hand_right1_z", "hand_right2_x", "hand_right2_z",
                  "hand_left1_y", "hand_left1_z", "hand_left2_x", "hand_left2_z",
                  "pelvis_x", "pelvis_y", "pelvis_z", "leg_right1_x", "leg_right1_z",
                  "leg_right2_x", "leg_left1_x", "leg_left1_z", "leg_left2_x", "hop")
 TRACKS = (["%s:%s" % (who, joint) for who in ("groom", "bride") for joint in FIGURE_JOINTS]
-          + ["3dscale", "strobo", "leiska:num", "leiska:ypos", "fadeout", "dance"]
+          + ["3dscale", "strobo", "leiska:num", "leiska:ypos", "fadeout", "fadeout:y", "dance"]
           + ["spiral:" + name for name in ("r1", "g1", "b1", "r2", "g2", "b2", "freq", "offset")]
           + ["Camera:" + name for name in ("angle", "dist", "offset.x", "offset.y", "offset.z",
                                            "tgt.x", "tgt.y", "tgt.z", "fov", "roll")])
@@ -108,51 +109,68 @@ def check_tracks(sections):
     title_end = numpy.nonzero(title_shown)[0].max() + 1
     check(TITLE_SECONDS[0] <= title_end / ROWS_PER_SECOND <= TITLE_SECONDS[1],
           "the title is up for %.1f s (about 8)" % (title_end / ROWS_PER_SECOND))
-    check_credits_readable(num, ypos, values("fadeout", rows))
+    check_credits_readable(num, ypos, values("fadeout", rows), values("fadeout:y", rows))
 
     fade = values("fadeout", [end - 1, end])
-    heart = numpy.asarray(Image.open(os.path.join(DATA, "fadeout.png")).convert("RGB"))
+    check(fade.min() >= 1, "the fade-out is black over the whole view at the music's end "
+          "(fadeout %.2f)" % fade.min())
+
+
+def heart_window():
+    """The fade-out picture's white (the heart) as booleans, rows from the top."""
+    return numpy.asarray(Image.open(os.path.join(DATA, "fadeout.png")).convert("L")) > 128
+
+
+def in_window(heart, closed, centre_y, x, y):
+    """Whether the view's point (x, y) (-1..1, y up) shows through the heart
+    window of the show's drawFadeout."""
+    if closed <= 0:
+        return True
+    half = FADE_OPEN_HALF_SIZE * (1 - min(closed, 1.0))
+    u, v = (x + half) / (2 * half), (centre_y + half - y) / (2 * half)
+    if half <= 0 or not (0 <= u < 1 and 0 <= v < 1):
+        return False
     size = heart.shape[0]
-    # the viewport is the quad's central 1/fade of the texture; one texel more
-    # for the linear filter
-    half = int(numpy.ceil(size / (2 * fade.min()))) + 1
-    centre = heart[size // 2 - half:size // 2 + half, size // 2 - half:size // 2 + half]
-    check(fade.min() > 0 and centre.max() == 0,
-          "the fade-out is black over the whole view at the music's end (size %.2f)" % fade.min())
+    return bool(heart[int(v * size), int(u * size)])
 
 
-def heart_rows():
-    """The heart picture's black rows, top and bottom, as 0..1 from the top."""
-    heart = numpy.asarray(Image.open(os.path.join(DATA, "fadeout.png")).convert("L"))
-    rows = numpy.nonzero((heart < 128).any(axis=1))[0]
-    return rows.min() / heart.shape[0], (rows.max() + 1) / heart.shape[0]
+def end_panel_box():
+    """The end card's panel as (left, bottom, right, top) in the view's -1..1."""
+    alpha = numpy.asarray(Image.open(os.path.join(DATA, "endscreen.png")))[:, :, 3] > 25
+    rows, columns = numpy.nonzero(alpha.any(axis=1))[0], numpy.nonzero(alpha.any(axis=0))[0]
+    height, width = alpha.shape
+    return (2 * columns.min() / width - 1, 1 - 2 * (rows.max() + 1) / height,
+            2 * (columns.max() + 1) / width - 1, 1 - 2 * rows.min() / height)
 
 
 def end_panel_top():
-    """The end card's panel top in the view's -1..1 (y up)."""
-    alpha = numpy.asarray(Image.open(os.path.join(DATA, "endscreen.png")))[:, :, 3]
-    top = numpy.nonzero(alpha.max(axis=1) > 25)[0].min()
-    return 1 - 2 * top / alpha.shape[0]
+    return end_panel_box()[3]
 
 
-def check_credits_readable(num, ypos, fade):
-    """From the row the end card is fully up to the row the heart's black
-    first reaches its panel (the heart grows about the view's centre)."""
+def check_credits_readable(num, ypos, fade, fade_y):
+    """From the row the end card is fully up to the first row where the
+    heart window no longer shows the whole panel."""
     up = numpy.nonzero((numpy.floor(num) == 2) & (ypos == 0))[0]
-    _, bottom = heart_rows()
-    reach = (2 * bottom - 1) * fade        # how far below the centre the black goes
-    reached = numpy.nonzero(reach >= -end_panel_top())[0]
-    readable = (reached.min() - up.min()) / ROWS_PER_SECOND if len(up) and len(reached) else 0
+    heart = heart_window()
+    left, bottom, right, top = end_panel_box()
+    edge = [(x, y) for x in numpy.linspace(left, right, 24) for y in (bottom, top)]
+    edge += [(x, y) for y in numpy.linspace(bottom, top, 8) for x in (left, right)]
+    passed = None
+    for row in range(up.min() if len(up) else len(fade), len(fade)):
+        if not all(in_window(heart, fade[row], fade_y[row], x, y) for x, y in edge):
+            passed = row
+            break
+    readable = (passed - up.min()) / ROWS_PER_SECOND if len(up) and passed else 0
     check(readable >= READABLE_SECONDS,
-          "the credits are readable for %.1f s before the heart reaches them (at least %.0f)"
-          % (readable, READABLE_SECONDS))
+          "the credits are readable for %.1f s before the heart window passes them "
+          "(at least %.0f)" % (readable, READABLE_SECONDS))
 
 
 def check_cards():
     top = end_panel_top()
     check(top <= END_PANEL_TOP, "the end card's panel keeps below %.2f (its top at %.2f)"
           % (END_PANEL_TOP, top))
-    heart = numpy.asarray(Image.open(os.path.join(DATA, "fadeout.png")).convert("L")) < 128
+    heart = heart_window()
     columns = numpy.nonzero(heart.any(axis=0))[0]
     rows = numpy.nonzero(heart.any(axis=1))[0]
     shown = (columns.max() + 1 - columns.min()) * 16 / 9 / (rows.max() + 1 - rows.min())

@@ -276,29 +276,42 @@ TEST_F(ShowScreen, StrobeOfOneTurnsTheViewportWhite) {
       "strobe 1");
 }
 
-// Fade-out f multiplies the square from (-f, -f) to (f, f) of the viewport
-// by the fade-out picture (grey 128): 0.5 halves the central half in each
-// direction, 1 the whole viewport.
-TEST_F(ShowScreen, FadeoutMultipliesOnlyTheCentralSquare) {
+// Fade-out f multiplies the square of half-size 4 (1 - f) about
+// (0, "fadeout:y") by the fade-out picture (grey 128) and blacks out the
+// rest: 0.75 halves the whole viewport, 0.875 its central half with black
+// around it, 1 leaves it black; 0 changes nothing.
+TEST_F(ShowScreen, FadeoutIsAWindowWithBlackAroundIt) {
   const Rgb light{204, 204, 204}, halved{102, 102, 102};
   const Viewport& v = kViewport;
   int left = v.x + v.width / 4, right = v.x + v.width * 3 / 4;
   int top = v.y + v.height / 4, bottom = v.y + v.height * 3 / 4;
   auto tracks = emptyViewTracks();
   setBackground(tracks, light, light);
+  auto whole = [&](Rgb colour) { return rect("viewport", v.x, v.y, v.width, v.height, colour); };
 
-  tracks["fadeout"] = 0.5f;
+  tracks["fadeout"] = 0;
+  expectPicture(tracks, {whole(light)}, "fadeout 0");
+  tracks["fadeout"] = 0.75f;
+  expectPicture(tracks, {whole(halved)}, "fadeout 0.75");
+  tracks["fadeout"] = 0.875f;
   expectPicture(
       tracks,
       {rect("central half", left + 2, top + 2, right - left - 4, bottom - top - 4, halved),
-       rect("left of it", v.x, top, left - v.x - 2, bottom - top, light),
-       rect("right of it", right + 2, top, v.x + v.width - right - 2, bottom - top, light),
-       rect("above it", left, v.y, right - left, top - v.y - 2, light),
-       rect("below it", left, bottom + 2, right - left, v.y + v.height - bottom - 2, light)},
-      "fadeout 0.5");
-
+       rect("left of it", v.x, top, left - v.x - 2, bottom - top, kBlack),
+       rect("right of it", right + 2, top, v.x + v.width - right - 2, bottom - top, kBlack),
+       rect("above it", left, v.y, right - left, top - v.y - 2, kBlack),
+       rect("below it", left, bottom + 2, right - left, v.y + v.height - bottom - 2, kBlack)},
+      "fadeout 0.875");
+  // Moved up by a quarter of the viewport's height.
+  tracks["fadeout:y"] = 0.5f;
+  int up = v.height / 4;
+  expectPicture(tracks,
+                {rect("central half, moved up", left + 2, top - up + 2, right - left - 4,
+                      bottom - top - 4, halved),
+                 rect("below it", left, bottom - up + 2, right - left, up - 4, kBlack)},
+                "fadeout 0.875 at 0.5");
   tracks["fadeout"] = 1;
-  expectPicture(tracks, {rect("viewport", v.x, v.y, v.width, v.height, halved)}, "fadeout 1");
+  expectPicture(tracks, {whole(kBlack)}, "fadeout 1");
 }
 
 std::vector<std::string> linesOf(const std::string& path) {
@@ -385,6 +398,7 @@ TEST_F(ShowScreen, SetUpOpensEveryContentFileOnceBeforeTheFrames) {
                           "leiska:num",
                           "leiska:ypos",
                           "fadeout",
+                          "fadeout:y",
                           "dance"};
   for (const char* name : tracks)
     expected.push_back(std::string("../data/sync_") + name + ".track");
