@@ -62,6 +62,7 @@ struct Layer {
 static const Layer kLayers[] = {
     {"clear", [](double) { Kestrum::getInstance()->clear(0.0f, 0.0f, 0.0f); }},
     {"spiral", spiralfx},
+    {"confetti", confettifx},
     {"cake", spinthecake},
     {"couple",
      [](double row) {

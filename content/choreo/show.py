@@ -283,5 +283,11 @@ DROP_FLASHES = ((0, 1.0), (2 * ROWS_PER_BEAT, 0.7))
 BAR_FLASH_EVERY = 4 * ROWS_PER_BAR
 BAR_FLASH = 0.45
 
+# Confetti in the drops: all pieces on each bar's downbeat, CONFETTI_LOW of
+# them at its middle; they fall CONFETTI_STEP view heights a beat, pushed on
+# the beat.
+CONFETTI_LOW = 0.7
+CONFETTI_STEP = 0.09
+
 # The whole scene pumps by 2 % on every bar's downbeat in the drops.
 SCALE_PUMP = 0.02

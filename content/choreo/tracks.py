@@ -211,6 +211,24 @@ def fade():
     return {"fadeout": window, "fadeout:y": centre}
 
 
+def confetti_tracks():
+    """Confetti in the drops only: the amount pulses with the bar, and the
+    fall is pushed on every beat, fastest just after it."""
+    amount, fall = Track().key(0, 0.0), Track().key(0, 0.0)
+    travelled = 0.0
+    for name in show.DROPS:
+        first, rows = SECTIONS[name]
+        for bar in range(first, first + rows, ROWS_PER_BAR):
+            amount.key(bar, 1.0, SMOOTH).key(bar + 2 * ROWS_PER_BEAT, show.CONFETTI_LOW, SMOOTH)
+        amount.key(first + rows, 0.0, HOLD)
+        for beat in range(first, first + rows, ROWS_PER_BEAT):
+            fall.key(beat, travelled, LINEAR)
+            fall.key(beat + 2, travelled + 0.6 * show.CONFETTI_STEP, SMOOTH)
+            travelled += show.CONFETTI_STEP
+        fall.key(first + rows, travelled, HOLD)
+    return {"confetti:amount": amount, "confetti:fall": fall}
+
+
 def all_tracks():
     tracks = {}
     tracks.update(couple_tracks())
@@ -220,6 +238,7 @@ def all_tracks():
     tracks["3dscale"] = scene_scale()
     tracks["strobo"] = strobe()
     tracks.update(fade())
+    tracks.update(confetti_tracks())
     return tracks
 
 

@@ -52,6 +52,8 @@ static void readEveryTrackOnce() {
   readTrackOnce("fadeout");
   readTrackOnce("fadeout:y");
   readTrackOnce("dance");
+  readTrackOnce("confetti:amount");
+  readTrackOnce("confetti:fall");
 }
 
 void prefetchImages() {
@@ -150,6 +152,8 @@ void mainloop(double row) {
   e->clear(0.0f, 0.0f, 0.0f);
   spiralfx(row);
   e->checkGLErrors("spiralfx");
+  confettifx(row);
+  e->checkGLErrors("confettifx");
   spinthecake(row);
   e->checkGLErrors("spinthecake");
   dudex(row, DUDE_GROOM);

@@ -49,6 +49,9 @@ void mainloop(double row);
 
 // The effects, in drawing order.
 void spiralfx(double row);
+// Confetti over the spiral in the drops ("confetti:amount",
+// "confetti:fall"), behind the cake and the couple.
+void confettifx(double row);
 // Draws the cake and leaves the camera and the scene scale on the
 // modelview matrix for the couple.
 void spinthecake(double row);

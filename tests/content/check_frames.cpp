@@ -19,7 +19,9 @@
 //   - the couple at least 40 % of the viewport's height in the drops; the
 //     whole cake inside the viewport in some frame;
 //   - drops: the camera fastest at the downbeat, the silent beat before it
-//     a zoom, a cut or a flash on the downbeat;
+//     a zoom, a cut or a flash on the downbeat; confetti in every frame of
+//     the drops and in none outside them, falling fastest just after each
+//     beat;
 //   - a cut, a flash or a palette shift on every phrase start (and on the
 //     breakdown's fanfare), and on every frame where the dancers jump;
 //   - the ending: the bow above the end card's panel, filmed from 30 to 45
@@ -119,7 +121,7 @@ struct Frame {
   glm::vec3 faceNormal[2];
   DudeCapsule body[2][DUDE_PART_COUNT];  // in the scene
   glm::vec3 palette[2];
-  float scale, strobe, dance, num, ypos, fadeout, fadeY;
+  float scale, strobe, dance, num, ypos, fadeout, fadeY, confetti, confettiFall;
 };
 
 float value(const char* name, double row) {
@@ -181,6 +183,8 @@ Frame frameAt(double row) {
   f.ypos = value("leiska:ypos", row);
   f.fadeout = value("fadeout", row);
   f.fadeY = value("fadeout:y", row);
+  f.confetti = value("confetti:amount", row);
+  f.confettiFall = value("confetti:fall", row);
   return f;
 }
 
@@ -434,6 +438,38 @@ void checkBow(const Show& show, int up, int fadeStart) {
                100 * MIN_BOW_DROP));
 }
 
+// The drops' second layer: confetti throughout the drops and nowhere else,
+// falling fastest just after each beat.
+void checkConfetti(const Show& show, const std::map<std::string, int>& first) {
+  int inDrops = 0, shownInDrops = 0, shownOutside = 0, beats = 0, pushedBeats = 0;
+  for (int i = 0; i < show.count(); ++i) {
+    double row = show.row(i);
+    bool drop = false;
+    for (const char* name : {"drop1", "drop2"})
+      drop = drop || (row >= first.at(name) && row < first.at(name) + 4 * ROWS_PER_PHRASE);
+    bool shown = show.frame(i).confetti > 0;
+    inDrops += drop, shownInDrops += drop && shown, shownOutside += !drop && shown;
+  }
+  for (const char* name : {"drop1", "drop2"})
+    for (int beat = first.at(name); beat < first.at(name) + 4 * ROWS_PER_PHRASE; beat += 8) {
+      int fastest = 0;
+      float most = -1;
+      for (int k = 0; k < 8 / STEP; ++k) {
+        int i = show.index(beat) + k;
+        float speed = show.frame(i + 1).confettiFall - show.frame(i).confettiFall;
+        if (speed > most) most = speed, fastest = k;
+      }
+      ++beats;
+      pushedBeats += fastest * STEP <= 2;
+    }
+  check(shownInDrops == inDrops && shownOutside == 0,
+        format("confetti in %.1f%% of the drops' frames and in %.0f frames outside them",
+               100.0 * shownInDrops / std::max(inDrops, 1), shownOutside));
+  check(pushedBeats == beats, format("the confetti falls fastest just after the beat on %.0f of "
+                                     "the drops' %.0f beats",
+                                     pushedBeats, beats));
+}
+
 // How far apart two capsules' surfaces are (negative where they overlap).
 float clearance(const DudeCapsule& a, const DudeCapsule& b) {
   return dudeSegmentDistance(a.from, a.to, b.from, b.to) - a.radius - b.radius;
@@ -622,6 +658,7 @@ int main(int argc, char** argv) {
   checkLimbs(show);
   checkFraming(show, from, to, first);
   checkDrops(show, first);
+  checkConfetti(show, first);
   checkCues(show, first, from, to);
   checkEnding(show);
   checkHeart(show, argv[1]);

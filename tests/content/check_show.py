@@ -59,7 +59,8 @@ FIGURE_JOINTS = ("hand_right1_y", "hand_right1_z", "hand_right2_x", "hand_right2
                  "pelvis_x", "pelvis_y", "pelvis_z", "leg_right1_x", "leg_right1_z",
                  "leg_right2_x", "leg_left1_x", "leg_left1_z", "leg_left2_x", "hop")
 TRACKS = (["%s:%s" % (who, joint) for who in ("groom", "bride") for joint in FIGURE_JOINTS]
-          + ["3dscale", "strobo", "leiska:num", "leiska:ypos", "fadeout", "fadeout:y", "dance"]
+          + ["3dscale", "strobo", "leiska:num", "leiska:ypos", "fadeout", "fadeout:y", "dance",
+             "confetti:amount", "confetti:fall"]
           + ["spiral:" + name for name in ("r1", "g1", "b1", "r2", "g2", "b2", "freq", "offset")]
           + ["Camera:" + name for name in ("angle", "dist", "offset.x", "offset.y", "offset.z",
                                            "tgt.x", "tgt.y", "tgt.z", "fov", "roll")])

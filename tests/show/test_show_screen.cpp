@@ -314,6 +314,28 @@ TEST_F(ShowScreen, FadeoutIsAWindowWithBlackAroundIt) {
   expectPicture(tracks, {whole(kBlack)}, "fadeout 1");
 }
 
+// "confetti:amount" 1 draws pieces in their own colours over a dark
+// background; 0 draws none (the other tests' flat viewports).
+TEST_F(ShowScreen, ConfettiAmountDrawsPiecesOverTheBackground) {
+  const Rgb dark{51, 51, 51};
+  auto tracks = emptyViewTracks();
+  setBackground(tracks, dark, dark);
+  tracks["confetti:amount"] = 1;
+  tracks["confetti:fall"] = 0.3f;
+  ShowTree tree;
+  for (const auto& [name, value] : tracks) tree.setTrack(name, value);
+  int pieces = 0;
+  ShowRun run = runShow(tree, *s_screen, [&](const Screenshot& shot) {
+    pieces = 0;
+    for (int y = kViewport.y; y < kViewport.y + kViewport.height; ++y)
+      for (int x = kViewport.x; x < kViewport.x + kViewport.width; ++x)
+        pieces += !near(shot.at(x, y), dark, 3);
+    return pieces > 20000;  // 240 pieces of roughly 20 x 10 pixels
+  });
+  EXPECT_TRUE(run.sawPicture) << pieces << " pixels differ from the background";
+  EXPECT_EQ(0, run.exitStatus) << run.output;
+}
+
 std::vector<std::string> linesOf(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
@@ -399,7 +421,9 @@ TEST_F(ShowScreen, SetUpOpensEveryContentFileOnceBeforeTheFrames) {
                           "leiska:ypos",
                           "fadeout",
                           "fadeout:y",
-                          "dance"};
+                          "dance",
+                          "confetti:amount",
+                          "confetti:fall"};
   for (const char* name : tracks)
     expected.push_back(std::string("../data/sync_") + name + ".track");
 

@@ -1,0 +1,88 @@
+// confettifx.cpp - confetti in the drops: CONFETTI_PIECES small paper
+// squares in gold, ivory and rose tumbling down across the view, drawn
+// between the spiral and the cake, so the cake and the couple stand in
+// front of them.
+//
+// "confetti:amount" (0..1) is the share of the pieces shown (0 draws
+// nothing at all); "confetti:fall" is how far they have fallen, in view
+// heights, and the choreography steps it on every beat. Each piece's place,
+// speed, size, flutter and colour come from its index alone, so a row always
+// gives the same picture.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "kestrum1.0/BassSync.h"
+#include "kestrum1.0/Kestrum.h"
+#include "test3d/test3d.h"
+
+using namespace KestrumSpace;
+
+namespace {
+
+constexpr int CONFETTI_PIECES = 240;
+constexpr float TWO_PI = 6.2831853f;
+// The view's width over its height: pieces are square on screen.
+constexpr float VIEW_ASPECT = 16.0f / 9.0f;
+// A piece falls from just above the view to just below it, then comes back.
+constexpr float FALL_SPAN = 2.2f;
+
+const float COLOURS[3][3] = {{0.95f, 0.78f, 0.35f}, {1.0f, 0.97f, 0.9f}, {0.96f, 0.55f, 0.66f}};
+
+// A number in 0..1 from the piece's index and which property it is for.
+float unitHash(uint32_t index, uint32_t salt) {
+  uint32_t h = index * 0x9E3779B1u ^ (salt + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return float(h & 0xFFFFFFu) / float(0x1000000u);
+}
+
+void drawPiece(int i, float fall) {
+  float x0 = unitHash(i, 1) * 2.0f - 1.0f;
+  float start = unitHash(i, 2);
+  float speed = 0.6f + 0.8f * unitHash(i, 3);
+  float size = 0.012f + 0.012f * unitHash(i, 4);
+  const float* colour = COLOURS[int(unitHash(i, 5) * 3.0f) % 3];
+
+  float travelled = fall * speed + start * FALL_SPAN;
+  float y = FALL_SPAN * 0.5f - std::fmod(travelled, FALL_SPAN);
+  float x = x0 + 0.04f * std::sin(TWO_PI * (travelled * 0.7f + start));
+  // The paper tumbles: its height swings through zero as it flips over.
+  float spin = TWO_PI * (travelled * 1.3f + unitHash(i, 6));
+  float angle = TWO_PI * unitHash(i, 7);
+  float halfW = size / VIEW_ASPECT, halfH = size * std::fabs(std::cos(spin)) + 0.002f;
+  float c = std::cos(angle), s = std::sin(angle);
+
+  glColor4f(colour[0], colour[1], colour[2], 1.0f);
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (const auto& k : corners) {
+    float px = k[0] * halfW * VIEW_ASPECT, py = k[1] * halfH;  // turned in square units
+    glVertex2f(x + (px * c - py * s) / VIEW_ASPECT, y + px * s + py * c);
+  }
+}
+
+}  // namespace
+
+void confettifx(double row) {
+  Kestrum* e = Kestrum::getInstance();
+  float amount = e->m_pBassSync->getValue("confetti:amount", row);
+  if (!(amount > 0.0f)) return;
+  float fall = e->m_pBassSync->getValue("confetti:fall", row);
+  int shown = int(std::lround(std::fmin(amount, 1.0f) * CONFETTI_PIECES));
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  e->setDepthMode(DEPTH_OFF);
+  e->setBlendMode(BLEND_OFF);
+  e->setCullMode(CULL_OFF);
+  glDisable(GL_TEXTURE_2D);
+  glBegin(GL_QUADS);
+  for (int i = 0; i < shown; ++i) drawPiece(i, fall);
+  glEnd();
+}
