@@ -215,6 +215,14 @@ SHOTS = {
         (0, 8, "glide", framing(-0.22, 18.0, 10.5, 8.9, 46), framing(-0.22, 14.5, 10.4, 9.4, 46)),
     ],
 }
+# Transitions besides the hard cut, on phrase starts: a whip around the cake
+# across the cut (WHIP_ANGLE half-turns over WHIP_ROWS on each side), and
+# an iris: the heart window shuts to black over the phrase's last beat and
+# opens again over the new phrase's first.
+WHIPS = (768, 1280, 1536, 1792)
+WHIP_ANGLE = 0.07
+WHIP_ROWS = 6
+IRISES = (256, 2304, 3328)
 PUNCH = 1.5
 SWING = 0.16
 SILENT_ZOOM = 0.7

@@ -55,11 +55,16 @@ CAMERA_FIELDS = {"angle": "Camera:angle", "dist": "Camera:dist", "eye_y": "Camer
 def camera_tracks():
     tracks = {track: Track() for track in CAMERA_FIELDS.values()}
     drops = [SECTIONS[name][0] for name in show.DROPS]
+    shots = []
     for name, first, end in section_spans():
         for bar, bars, style, start, finish in show.SHOTS[name]:
             shot_first = first + bar * ROWS_PER_BAR
             shot_end = shot_first + bars * ROWS_PER_BAR
             add_shot(tracks, shot_first, shot_end, style, start, finish, shot_end in drops)
+            shots.append((shot_first, shot_end, style, start, finish))
+    for before, after in zip(shots, shots[1:]):
+        if after[0] in show.WHIPS:
+            add_whip(tracks["Camera:angle"], before, after)
     tracks["Camera:roll"] = drop_roll()
     for fixed in ("Camera:offset.x", "Camera:offset.z", "Camera:tgt.x", "Camera:tgt.z"):
         tracks[fixed] = constant(0.0)
@@ -89,6 +94,24 @@ def add_shot(tracks, first, end, style, start, finish, into_drop):
         for field, track in CAMERA_FIELDS.items():
             zoom = show.SILENT_ZOOM if field == "dist" else 1.0
             tracks[track].key(last, finish[field] * zoom, HOLD)
+
+
+def add_whip(angle, before, after):
+    """A whip across the cut from one shot to the next: the camera speeds up
+    around the cake over the last WHIP_ROWS of the first shot and runs on at
+    speed into the next, which settles onto its own path after WHIP_ROWS;
+    the cut falls in the middle of the blur of motion."""
+    cut = after[0]
+    first, end, _, start, finish = before
+    direction = 1 if after[3]["angle"] >= finish["angle"] else -1
+    swing = direction * show.WHIP_ANGLE
+    lead_in = blend(start, finish, (cut - show.WHIP_ROWS - first) / (end - first))["angle"]
+    angle.key(cut - show.WHIP_ROWS, lead_in, EASEIN)
+    angle.key(cut - 1, finish["angle"] + swing, HOLD)
+    first, end, _, start, finish = after
+    settled = blend(start, finish, show.WHIP_ROWS / (end - first))["angle"]
+    angle.key(cut, start["angle"] - swing, LINEAR)
+    angle.key(cut + show.WHIP_ROWS, settled, LINEAR)
 
 
 def add_punches(dist, first, end, start, finish):
@@ -197,7 +220,8 @@ def strobe():
 
 
 def fade():
-    """The heart window: from FADE_START_BARS_BEFORE_END it shrinks from the
+    """The heart window: an iris through black on the phrase starts in
+    IRISES; from FADE_START_BARS_BEFORE_END it shrinks from the
     whole view onto the couple's faces and joined hands (its centre moving
     to FADE_CENTRE_Y), closes slowly on them and ends black half a bar
     before the music."""
@@ -205,7 +229,12 @@ def fade():
     framed = start + show.FADE_FRAME_ROWS
     closed = SHOW_END - show.FADE_CLOSED_ROWS_BEFORE_END
     closing = closed - show.FADE_CLOSE_ROWS
-    window = Track().key(0, 0.0).key(start, 0.0, SMOOTH).key(framed, show.FADE_FRAMED, LINEAR)
+    window = Track().key(0, 0.0)
+    for row in show.IRISES:
+        # closes on the phrase's last beat, opens on its first
+        window.key(row - ROWS_PER_BEAT, 0.0, EASEIN).key(row, 1.0, SMOOTH)
+        window.key(row + ROWS_PER_BEAT, 0.0, HOLD)
+    window.key(start, 0.0, SMOOTH).key(framed, show.FADE_FRAMED, LINEAR)
     window.key(closing, show.FADE_HELD, EASEIN).key(closed, 1.0, HOLD)
     centre = Track().key(0, 0.0).key(start, 0.0, SMOOTH).key(framed, show.FADE_CENTRE_Y, HOLD)
     return {"fadeout": window, "fadeout:y": centre}

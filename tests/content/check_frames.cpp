@@ -23,7 +23,8 @@
 //     the drops and in none outside them, falling fastest just after each
 //     beat;
 //   - a cut, a flash or a palette shift on every phrase start (and on the
-//     breakdown's fanfare), and on every frame where the dancers jump;
+//     breakdown's fanfare), and on every frame where the dancers jump; an
+//     iris and a whip among those starts;
 //   - the ending: the bow above the end card's panel, filmed from 30 to 45
 //     degrees to the side, the groom at least 15 % shorter at its lowest;
 //     the fade-out's heart window shrinking onto both faces and the joined
@@ -81,6 +82,10 @@ const float END_CARD_TOP = -0.25f;
 const float HEART_HEIGHT_SHARE = 0.8f;
 const float HEART_TIGHT = 0.6f;
 const float MIN_BOW_DROP = 0.15f;
+// A whip: the eye circles at least WHIP_DEGREES in the WHIP_LOOK rows on
+// each side of the cut.
+const float WHIP_DEGREES = 6.0f;
+const double WHIP_LOOK = 4.0;
 // The title card's panel ends this far down the viewport (-1..1, y up) at
 // "leiska:ypos" 0; content.show checks it on the picture.
 const float TITLE_PANEL_BOTTOM = -0.05f;
@@ -367,6 +372,8 @@ void checkDrops(const Show& show, const std::map<std::string, int>& first) {
   }
 }
 
+void checkTransitions(const Show& show, const std::vector<int>& starts);
+
 void checkCues(const Show& show, const std::map<std::string, int>& first, int from, int to) {
   std::vector<int> missing;
   std::vector<int> starts;
@@ -378,6 +385,7 @@ void checkCues(const Show& show, const std::map<std::string, int>& first, int fr
   for (int row : missing) rows += " " + std::to_string(row);
   check(missing.empty(), "a cut, flash or palette shift at every phrase start" +
                              (missing.empty() ? std::string() : ": none at" + rows));
+  checkTransitions(show, starts);
 
   std::vector<int> jumps;
   for (int i = 1; i < show.count(); ++i)
@@ -468,6 +476,34 @@ void checkConfetti(const Show& show, const std::map<std::string, int>& first) {
   check(pushedBeats == beats, format("the confetti falls fastest just after the beat on %.0f of "
                                      "the drops' %.0f beats",
                                      pushedBeats, beats));
+}
+
+// The eye's angle around the cake's axis, in degrees.
+float orbitDegrees(const Frame& f) {
+  return glm::degrees(std::atan2(f.camera.m_eyeX, f.camera.m_eyeZ));
+}
+
+// Devices besides the hard cut on the phrase starts: an iris (the heart
+// window shut to black on the start, open a beat either side) and a whip
+// (the camera circling fast, the same way, on both sides of the cut).
+void checkTransitions(const Show& show, const std::vector<int>& starts) {
+  int irises = 0, whips = 0;
+  std::string rows;
+  for (int row : starts) {
+    if (row + WHIP_LOOK >= show.row(show.count() - 1)) continue;
+    bool iris = show.at(row).fadeout >= 0.95f && !(show.at(row - 16).fadeout > 0) &&
+                !(show.at(row + 16).fadeout > 0);
+    float before = orbitDegrees(show.at(row - STEP)) - orbitDegrees(show.at(row - WHIP_LOOK));
+    float after = orbitDegrees(show.at(row + WHIP_LOOK)) - orbitDegrees(show.at(row));
+    bool whip =
+        std::fabs(before) >= WHIP_DEGREES && std::fabs(after) >= WHIP_DEGREES && before * after > 0;
+    irises += iris, whips += whip;
+    if (iris || whip) rows += " " + std::to_string(row) + (iris ? " iris" : " whip");
+  }
+  check(irises > 0 && whips > 0,
+        format("transitions besides the hard cut on the phrase starts: %.0f irises, %.0f whips",
+               irises, whips) +
+            (rows.empty() ? std::string() : " (" + rows.substr(1) + ")"));
 }
 
 // How far apart two capsules' surfaces are (negative where they overlap).
@@ -598,7 +634,10 @@ void checkHeart(const Show& show, const std::string& dataDir) {
   HeartWindow heart(dataDir + "/fadeout.png");
   float tightest = 1e9f;
   bool lost = false, closes = false;
-  for (int i = 0; i < show.count(); ++i) {
+  int up = 0;  // the irises before the end card are transitions, not the ending
+  while (up < show.count() && !(std::floor(show.frame(up).num) == 2 && show.frame(up).ypos == 0))
+    ++up;
+  for (int i = up; i < show.count(); ++i) {
     const Frame& f = show.frame(i);
     if (!(f.fadeout > 0)) continue;
     if (f.fadeout >= 1) {
