@@ -11,6 +11,7 @@
 //     most 5 % of the frames between the title's end and the end card; the
 //     facing arrangement 16 bars at most; seen from above, every face
 //     picture turned within 20 degrees of the camera;
+//   - big moves: jumps off the floor, a kick to the side, an arm wide open;
 //   - limbs: over the whole show no forearm or shin meets its own torso and
 //     no part of one figure meets the other's (the held hands aside): the
 //     capsules' surfaces never touch;
@@ -82,6 +83,7 @@ const float END_CARD_TOP = -0.25f;
 const float HEART_HEIGHT_SHARE = 0.8f;
 const float HEART_TIGHT = 0.6f;
 const float MIN_BOW_DROP = 0.15f;
+const float MIN_HOP = 0.5f, MIN_KICK = 1.5f, MIN_REACH = 1.7f;
 // A whip: the eye circles at least WHIP_DEGREES in the WHIP_LOOK rows on
 // each side of the cut.
 const float WHIP_DEGREES = 6.0f;
@@ -478,6 +480,25 @@ void checkConfetti(const Show& show, const std::map<std::string, int>& first) {
                                      pushedBeats, beats));
 }
 
+// The moves are big: the feet leave the floor in the jumps, a kick takes a
+// foot out to the side, an arm opens wide (measured side by side, along x).
+void checkBigMoves(const Show& show) {
+  float hop = 0, kick = 0, reach = 0;
+  for (int i = 0; i < show.count(); ++i) {
+    const Frame& f = show.frame(i);
+    for (int who = 0; who < 2; ++who) {
+      const glm::vec3* p = f.points[who];  // pelvis, neck, ..., hands 3 and 5, feet 7 and 9
+      hop = std::max(hop, std::min(p[7].y, p[9].y) - DUDE_FLOOR_HEIGHT);
+      kick = std::max({kick, std::fabs(p[7].x - p[0].x), std::fabs(p[9].x - p[0].x)});
+      reach = std::max({reach, std::fabs(p[3].x - p[1].x), std::fabs(p[5].x - p[1].x)});
+    }
+  }
+  check(hop >= MIN_HOP && kick >= MIN_KICK && reach >= MIN_REACH,
+        format("big moves: the feet %.2f off the floor at most (at least 0.5), a foot %.2f out to "
+               "the side (at least 1.5), a hand %.2f out from the neck (at least 1.7)",
+               hop, kick, reach));
+}
+
 // The eye's angle around the cake's axis, in degrees.
 float orbitDegrees(const Frame& f) {
   return glm::degrees(std::atan2(f.camera.m_eyeX, f.camera.m_eyeZ));
@@ -695,6 +716,7 @@ int main(int argc, char** argv) {
   checkFaces(show, from, to);
   checkFacesTurn(show, from, to);
   checkLimbs(show);
+  checkBigMoves(show);
   checkFraming(show, from, to, first);
   checkDrops(show, first);
   checkConfetti(show, first);
