@@ -109,7 +109,7 @@ TEST_F(PreviewEditor, AKeyTypedInShowsSavesAndSurvivesTheContentBuild) {
     EXPECT_EQ(readFile(entry.path().string()), readFile(data(name))) << name;
     ++others;
   }
-  EXPECT_EQ(57, others);
+  EXPECT_EQ(62, others);
 }
 
 TEST_F(PreviewEditor, UnsavedEditsAskBeforeQuittingAndComeBackAfterACrash) {
