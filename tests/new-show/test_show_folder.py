@@ -249,19 +249,33 @@ def tree_digest(folder):
 
 def keys(display, *names):
     for name in names:
-        subprocess.run(["xdotool", "key", "--delay", "80", name], check=True,
+        subprocess.run(["xdotool", "key", name], check=True,
                        env=dict(os.environ, DISPLAY=display))
-        time.sleep(0.3)
+        time.sleep(0.4)
+
+
+def wait_for_window(display, seconds=30):
+    """Until the player's window is mapped, and a moment for its first frames."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                               capture_output=True, env=dict(os.environ, DISPLAY=display))
+        if found.stdout.strip():
+            break
+        time.sleep(0.5)
+    time.sleep(3)
 
 
 def edit_and_save(program_args, screen, wait_recovery):
-    """Starts the preview paused, sets a key in the first track, waits for
+    """Starts the preview paused, sets a key in the strobe's track, waits for
     the recovery file's time when asked, saves with Ctrl+S and quits."""
-    process = subprocess.Popen(program_args + ["--size", "640x360", "--paused"],
+    process = subprocess.Popen(program_args + ["--size", "640x360", "--paused", "--row", "50"],
                                env=screen.env(), stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
-    time.sleep(6)
-    keys(screen.display, "Tab", "7", "Return")
+    wait_for_window(screen.display)
+    # No window manager: the keys go to the window under the pointer.
+    subprocess.run(["xdotool", "mousemove", "100", "100"], check=True, env=screen.env())
+    keys(screen.display, "Tab", "ctrl+f", "s", "t", "r", "o", "b", "o", "Return", "7", "Return")
     if wait_recovery:
         time.sleep(5)
         recovered = wait_recovery()
