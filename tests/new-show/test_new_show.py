@@ -91,9 +91,9 @@ TABLE = [
     ("a style without a photograph", ["--bride-style", "tiara"], 2, "needs a photograph", None),
     ("a crop that is no crop", ["--groom", P + "hopper.jpg", "--groom-crop", "1,2,3"], 2,
      "X,Y,W,H", None),
-    ("an option unknown", ["--colour", "red"], 2, "unknown option", None),
+    ("an option unknown", ["--colour", "red"], 2, "unknown option '--colour'", None),
     ("an option without its value", ["--names"], 2, "needs a value", None),
-    ("an empty value", ["--names="], 2, "needs a value", None),
+    ("an empty value", ["--names="], 2, "the value of --names is empty", None),
 ]
 
 

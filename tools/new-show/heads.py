@@ -27,7 +27,7 @@ DETECT_SIDE = 1200      # the photograph is searched at most this large
 
 # Where the face box goes in the head picture: its width is FACE_WIDTH of
 # the picture, centred; the chin (a little below the box) at CHIN.
-FACE_WIDTH = 0.46
+FACE_WIDTH = 0.50
 CHIN = 0.90
 CHIN_BELOW_BOX = 0.06   # of the box's height
 
@@ -147,7 +147,7 @@ def soft_head_mask(covered):
     mask = Image.new("L", (HEAD * scale, HEAD * scale), 0)
     face = FACE_WIDTH * HEAD
     chin = CHIN * HEAD
-    oval = (HEAD / 2 - 0.72 * face, chin - 1.55 * face, HEAD / 2 + 0.72 * face, chin + 0.05 * face)
+    oval = (HEAD / 2 - 0.70 * face, chin - 1.55 * face, HEAD / 2 + 0.70 * face, chin + 0.05 * face)
     ImageDraw.Draw(mask).ellipse([v * scale for v in oval], fill=255)
     mask = mask.resize((HEAD, HEAD), Image.LANCZOS).filter(ImageFilter.GaussianBlur(10))
     edge = Image.new("L", (HEAD, HEAD), 0)
@@ -180,7 +180,7 @@ def person_mask(picture, oval):
     mask[middle] = cv2.GC_FGD
     cv2.setRNGSeed(1)
     models = (numpy.zeros((1, 65), numpy.float64), numpy.zeros((1, 65), numpy.float64))
-    cv2.grabCut(small, mask, None, models[0], models[1], 3, cv2.GC_INIT_WITH_MASK)
+    cv2.grabCut(small, mask, None, models[0], models[1], 5, cv2.GC_INIT_WITH_MASK)
     person = numpy.where((mask == cv2.GC_FGD) | (mask == cv2.GC_PR_FGD), 255, 0)
     return Image.fromarray(person.astype(numpy.uint8), "L").resize(
         (HEAD, HEAD), Image.BILINEAR).filter(ImageFilter.GaussianBlur(3))

@@ -20,6 +20,7 @@ The same inputs give the same bytes.
 """
 
 import ctypes
+import multiprocessing
 import os
 import shutil
 import signal
@@ -137,20 +138,21 @@ def parse_arguments(argv):
                                    preview=sibling("preview"), least=heads.MIN_FACE), end="")
             sys.exit(0)
         if name not in takes_value:
-            raise UsageError("unknown option: %s" % name)
+            raise UsageError("unknown option '%s'" % name)
         if not has_value:
             value = next(words, None)
             if value is None:
                 raise UsageError("%s needs a value" % name)
         if value == "":
-            raise UsageError("%s needs a value, not an empty one" % name)
+            raise UsageError("the value of %s is empty" % name)
         key = name[2:]
         if key in ROLES:
             key += "-photo"
         options[key] = value
-    if len(operands) != 1:
-        raise UsageError("give one show folder" if not operands else
-                         "one show folder only, not also %s" % operands[1])
+    if not operands:
+        raise UsageError("no show folder given")
+    if len(operands) > 1:
+        raise UsageError("unexpected argument '%s'" % operands[1])
     return operands[0], options
 
 
@@ -286,12 +288,13 @@ def card_texts(settings):
 
 
 def make_head(role, settings, show_folder, original):
-    """The role's head picture, or None for the drawn one; messages name
-    the photograph as `original`."""
+    """The role's head picture (None for the drawn one) and a note for the
+    user; messages name the photograph as `original`."""
     source = photo_path(settings, role, show_folder)
     style = settings.get(role + "-style") or DEFAULT_STYLE[role]
     if not source:
-        return None
+        return None, ""
+    note = ""
     try:
         photo = heads.load_photo(source)
         crop = settings.get(role + "-crop")
@@ -300,12 +303,57 @@ def make_head(role, settings, show_folder, original):
             heads.check_crop(photo, face)
         else:
             face, note = heads.find_face(photo, os.path.abspath(original or source))
-            if note:
-                print("%s: %s" % (program_name(), note.replace("ROLE", role)), file=sys.stderr)
     except heads.Refusal as refusal:
         raise Failure(str(refusal).replace("ROLE", role),
                       os.path.abspath(original or source)) from None
-    return heads.head_picture(photo, face, style)
+    return heads.head_picture(photo, face, style), note.replace("ROLE", role)
+
+
+# PNG compression of the pictures made here: quicker than the built-in
+# content's best, the same bytes every time.
+COMPRESS_LEVEL = 6
+
+
+def head_task(role, settings, work, original):
+    """Makes the role's head picture in work/data; returns a note and a
+    failure (what, path) or None, as a worker process hands them back."""
+    try:
+        head, note = make_head(role, settings, work, original)
+    except Failure as failure:
+        return "", (failure.what, failure.path)
+    if head is not None:
+        images.save(head, os.path.join(work, "data"), HEAD_FILE[role], COMPRESS_LEVEL)
+    return note, None
+
+
+def card_task(card, settings, work):
+    texts = card_texts(settings)
+    picture = images.title_card(texts) if card == "vornay.png" else images.end_card(texts)
+    images.save(picture, os.path.join(work, "data"), card, COMPRESS_LEVEL)
+    return "", None
+
+
+def default_signals():
+    """A worker ends at once on a signal; the maker cleans up after it."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
+
+
+def run_tasks(tasks):
+    """The pictures are made side by side, one process a core."""
+    pool = multiprocessing.get_context("fork").Pool(min(len(tasks), os.cpu_count() or 1),
+                                                    initializer=default_signals)
+    try:
+        pending = [pool.apply_async(function, arguments) for function, arguments in tasks]
+        for result in pending:
+            note, failure = result.get()
+            if note:
+                print("%s: %s" % (program_name(), note), file=sys.stderr)
+            if failure:
+                raise Failure(*failure)
+    finally:
+        pool.terminate()
+        pool.join()
 
 
 def copy_builtin(data, target):
@@ -353,18 +401,18 @@ def build(work, folder, settings, old):
     """Makes the whole show folder in `work` (empty, beside `folder`)."""
     data = os.path.join(work, "data")
     copy_builtin(builtin_data(), data)
+    tasks = []
     for role in ROLES:
         original = photo_path(settings, role, folder)
         stored = take_photo(settings, role, folder, work)
         if stored:
             settings[role + "-photo"] = stored
-        head = make_head(role, settings, work, original)
-        if head is not None:
-            images.save(head, data, HEAD_FILE[role])
+            tasks.append((head_task, (role, dict(settings), work, original)))
     if any(settings.get(name) for name in TEXTS):
-        texts = card_texts(settings)
-        images.save(images.title_card(texts), data, "vornay.png")
-        images.save(images.end_card(texts), data, "endscreen.png")
+        for card in ("vornay.png", "endscreen.png"):
+            tasks.append((card_task, (card, dict(settings), work)))
+    if tasks:
+        run_tasks(tasks)
     if old is not None and os.path.isdir(os.path.join(folder, "saved")):
         shutil.copytree(os.path.join(folder, "saved"), os.path.join(work, "saved"))
     compile_saved(os.path.join(work, "saved"), data)
