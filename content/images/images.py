@@ -159,8 +159,8 @@ def bleed_colour(image):
     return Image.fromarray(numpy.uint8(numpy.round(out * 255)), "RGBA")
 
 
-def save(image, out_dir, name):
-    image.save(os.path.join(out_dir, name), optimize=False, compress_level=9)
+def save(image, out_dir, name, compress_level=9):
+    image.save(os.path.join(out_dir, name), optimize=False, compress_level=compress_level)
 
 
 # ---- faces ----------------------------------------------------------------
@@ -290,20 +290,23 @@ TITLE_WIDTH = 1080     # of a line of text within the title panel
 def title_card(texts=CardTexts()):
     """Long texts are set smaller, or broken into two lines, until all of
     them fit the panel."""
-    for shrink in (1.0, 0.9, 0.8, 0.7, 0.6, 0.5):
-        c, bottom = title_layout(texts, shrink)
+    for shrink in SHRINKS:
+        _, bottom = title_layout(texts, shrink, Canvas(1, 1, scale=CARD_SCALE))  # measured
         if bottom <= TITLE_PANEL[3] - 24:
             break
+    c, _ = title_layout(texts, shrink, Canvas(*CARD, scale=CARD_SCALE))
     return bleed_colour(c.finish())
+
+
+SHRINKS = (1.0, 0.9, 0.8, 0.7, 0.6, 0.5)
 
 
 TITLE_PANEL = (360, 70, 1560, 560)
 
 
-def title_layout(texts, shrink):
-    """The title card with its text sizes times `shrink`, and the y below
-    its last line."""
-    c = Canvas(*CARD, scale=CARD_SCALE)
+def title_layout(texts, shrink, c):
+    """The title card drawn on `c` with its text sizes times `shrink`, and
+    the y below its last line."""
     panel(c, TITLE_PANEL)
     rings(c, 960, 140, 34)
     # The couple's names and date take room from the title.
@@ -341,20 +344,20 @@ def end_card(texts=CardTexts()):
     """The panel keeps to the lower third of the card, so the couple on top
     of the cake is seen taking their bow above it; long texts are set
     smaller, or broken into two lines, until the panel fits the card."""
-    for shrink in (1.0, 0.9, 0.8, 0.7, 0.6, 0.5):
-        text, bottom = end_text(texts, shrink)
+    for shrink in SHRINKS:
+        _, bottom = end_text(texts, shrink, Canvas(1, 1, scale=CARD_SCALE))  # measured
         if bottom + 34 <= CARD[1] - 16:
             break
+    text, bottom = end_text(texts, shrink, Canvas(*CARD, scale=CARD_SCALE))
     card = Canvas(*CARD, scale=CARD_SCALE)
     panel(card, (250, END_PANEL_TOP, 1670, bottom + 34))
     card.layer(text)
     return bleed_colour(card.finish())
 
 
-def end_text(texts, shrink):
-    """The end card's text with the couple's lines times `shrink`, and the y
-    below its last line."""
-    text = Canvas(*CARD, scale=CARD_SCALE)
+def end_text(texts, shrink, text):
+    """The end card's text drawn on `text` with the couple's lines times
+    `shrink`, and the y below its last line."""
     y = text.text_centred(960, END_PANEL_TOP + 18, texts.thanks, FONT_ITALIC, round(62 * shrink),
                           BURGUNDY, END_WIDTH)
     y = text.text_centred(960, y + 6, texts.couple_line(), FONT_ITALIC, round(40 * shrink),

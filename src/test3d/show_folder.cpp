@@ -132,7 +132,7 @@ std::string readContent(const std::string& path, std::string* bytes) {
   struct stat status;
   int fd = input_open_regular(path, &status);
   if (fd < 0 && errno == ENOENT) return "missing";
-  if (fd < 0 && errno == EINVAL) return "not a regular file";
+  if (fd < 0 && (errno == EINVAL || errno == EISDIR)) return "not a regular file";
   if (fd < 0) return std::string("cannot read (") + strerror(errno) + ")";
   close(fd);
   if ((size_t)status.st_size > kMostBytes) return "too large for a content file";
