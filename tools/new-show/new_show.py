@@ -28,6 +28,10 @@ import subprocess
 import sys
 import tempfile
 
+# Its modules live in the installed package (or a source tree): no compiled
+# copies are written beside them.
+sys.dont_write_bytecode = True
+
 HERE = os.path.dirname(os.path.realpath(__file__))
 
 
