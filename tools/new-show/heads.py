@@ -172,9 +172,13 @@ def person_mask(picture, oval):
     around = numpy.asarray(oval.resize((CUT, CUT), Image.BILINEAR))
     mask = numpy.full((CUT, CUT), cv2.GC_BGD, numpy.uint8)
     mask[around > 0] = cv2.GC_PR_BGD
-    mask[around > 200] = cv2.GC_PR_FGD
     face = FACE_WIDTH * CUT
     ys, xs = numpy.mgrid[0:CUT, 0:CUT]
+    # Likely the person: the head's own width around the face, so that what
+    # stands beside it (a pole, a curtain) starts as background.
+    head = (((xs - CUT / 2) / (0.58 * face)) ** 2
+            + ((ys - (CHIN * CUT - 0.75 * face)) / (0.8 * face)) ** 2 <= 1)
+    mask[head & (around > 200)] = cv2.GC_PR_FGD
     middle = (((xs - CUT / 2) / (0.36 * face)) ** 2
               + ((ys - (CHIN * CUT - 0.5 * face)) / (0.5 * face)) ** 2 <= 1)
     mask[middle] = cv2.GC_FGD
