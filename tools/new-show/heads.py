@@ -191,10 +191,12 @@ def person_mask(picture, oval):
 
 
 def accessories(style):
-    """The drawn accessories of a style: the layer behind the head and the
-    layer over it, each HEAD x HEAD RGBA."""
-    behind, front = images.Canvas(HEAD, HEAD), images.Canvas(HEAD, HEAD)
+    """The drawn accessories of a style: the layer behind the head (None
+    when there is none) and the layer over it, each HEAD x HEAD RGBA."""
+    front = images.Canvas(HEAD, HEAD)
+    behind = None
     if style == "veil":
+        behind = images.Canvas(HEAD, HEAD)
         images.veil(behind)
         images.tiara(front)
     elif style == "tiara":
@@ -204,7 +206,7 @@ def accessories(style):
         images.bow_tie(front)
     elif style == "bowtie":
         images.bow_tie(front)
-    return behind.finish(), front.finish()
+    return behind.finish() if behind else Image.new("RGBA", (HEAD, HEAD)), front.finish()
 
 
 def head_picture(photo, face, style):
