@@ -28,6 +28,25 @@ FONT_REGULAR = FONT_DIR + "EBGaramond12-Regular.otf"
 
 TITLE = ("Till the Beat", "Do Us Part")
 SUBTITLE = "a wedding in drum & bass"
+THANKS = "Thank you for dancing with us"
+MAKERS = "a show by The Cake Toppers"
+
+
+class CardTexts:
+    """The words on the title and end cards. The built-in show's are the
+    defaults; the show maker gives a couple's own. `names` and `date`, when
+    given, go under the subtitle on the title card and take the makers'
+    line on the end card."""
+
+    def __init__(self, title=TITLE, subtitle=SUBTITLE, names="", date="", thanks=THANKS):
+        self.title = tuple(title)
+        self.subtitle = subtitle
+        self.names = names
+        self.date = date
+        self.thanks = thanks
+
+    def couple_line(self):
+        return " · ".join(part for part in (self.names, self.date) if part) or MAKERS
 
 INK = (40, 26, 22, 255)            # outlines of the faces
 IVORY = (253, 248, 238)
@@ -70,13 +89,43 @@ class Canvas:
         self.draw.rounded_rectangle(self.box(*box), radius * self.scale, fill=fill,
                                     outline=outline, width=width * self.scale)
 
-    def text_centred(self, centre_x, top, text, font_file, size, fill):
-        """Draws one line centred on centre_x; returns the y below it."""
+    def text_centred(self, centre_x, top, text, font_file, size, fill, width=None):
+        """Draws one line centred on centre_x; returns the y below it. A line
+        wider than `width` is set smaller, down to 3/4 of `size`; one that
+        would need less is broken at a space into two lines that fit."""
+        if width is not None:
+            fitted = self.fitting_size(text, font_file, size, width)
+            if fitted < size * 3 / 4 and " " in text.strip():
+                first, second = self.halves(text, font_file, size)
+                smaller = min(self.fitting_size(first, font_file, size, width),
+                              self.fitting_size(second, font_file, size, width))
+                top = self.text_centred(centre_x, top, first, font_file, smaller, fill)
+                return self.text_centred(centre_x, top + smaller / 5, second, font_file,
+                                         smaller, fill)
+            size = fitted
         font = ImageFont.truetype(font_file, size * self.scale)
         left, upper, right, lower = self.draw.textbbox((0, 0), text, font=font)
         x = centre_x * self.scale - (right + left) / 2
         self.draw.text((x, top * self.scale - upper), text, font=font, fill=fill)
         return top + (lower - upper) / self.scale
+
+    def text_width(self, text, font_file, size):
+        font = ImageFont.truetype(font_file, size * self.scale)
+        left, _, right, _ = self.draw.textbbox((0, 0), text, font=font)
+        return (right - left) / self.scale
+
+    def fitting_size(self, text, font_file, size, width):
+        """The largest whole size up to `size` at which text fits `width`."""
+        while size > 8 and self.text_width(text, font_file, size) > width:
+            size -= 1
+        return size
+
+    def halves(self, text, font_file, size):
+        """The text broken at the space that makes its wider half narrowest."""
+        words = text.split()
+        splits = [(" ".join(words[:i]), " ".join(words[i:])) for i in range(1, len(words))]
+        return min(splits, key=lambda pair: max(self.text_width(part, font_file, size)
+                                                for part in pair))
 
     def layer(self, other):
         """Composites another canvas of the same size over this one."""
@@ -110,8 +159,8 @@ def bleed_colour(image):
     return Image.fromarray(numpy.uint8(numpy.round(out * 255)), "RGBA")
 
 
-def save(image, out_dir, name):
-    image.save(os.path.join(out_dir, name), optimize=False, compress_level=9)
+def save(image, out_dir, name, compress_level=9):
+    image.save(os.path.join(out_dir, name), optimize=False, compress_level=compress_level)
 
 
 # ---- faces ----------------------------------------------------------------
@@ -156,23 +205,48 @@ def groom():
         c.line([(x - 28, 246), (x, 236), (x + 28, 244)], (62, 40, 28, 255), 9)  # brows
     cheeks_and_nose(c)
     c.arc((196, 330, 316, 420), 25, 155, INK, 7)                               # smile
-    # top hat
+    top_hat(c)
+    bow_tie(c)
+    return bleed_colour(c.finish())
+
+
+# The head accessories, drawn over (hat, tiara, bow tie) or behind (veil) a
+# 512x512 head whose chin is near the bottom edge; the show maker puts them
+# on photographed heads too.
+
+def top_hat(c):
     c.rounded((150, 18, 362, 176), 14, (24, 22, 26, 255), INK, 5)
     c.polygon([(152, 128), (360, 128), (360, 154), (152, 154)], (150, 30, 60, 255))
     c.ellipse((92, 150, 420, 196), (24, 22, 26, 255), INK, 5)
-    # bow tie under the chin
+
+
+def bow_tie(c):
+    """Under the chin."""
     c.polygon([(256, 484), (190, 456), (190, 506)], (24, 22, 26, 255))
     c.polygon([(256, 484), (322, 456), (322, 506)], (24, 22, 26, 255))
     c.ellipse((240, 468, 272, 500), (150, 30, 60, 255), INK, 4)
-    return bleed_colour(c.finish())
+
+
+def veil(c):
+    """Half-transparent, behind the head."""
+    layer = Canvas(512, 512)
+    layer.polygon([(150, 80), (362, 80), (496, 504), (16, 504)], (255, 255, 255, 170))
+    layer.ellipse((120, 40, 392, 200), (255, 255, 255, 170))
+    c.layer(layer)
+
+
+def tiara(c):
+    """A golden band with points and gems."""
+    c.polygon([(166, 150), (196, 116), (226, 134), (256, 88), (286, 134), (316, 116),
+               (346, 150), (330, 158), (256, 134), (182, 158)], (230, 190, 80, 255))
+    for x, y, colour in ((256, 110, (220, 60, 120, 255)), (196, 132, (80, 140, 230, 255)),
+                         (316, 132, (80, 140, 230, 255))):
+        c.ellipse((x - 9, y - 9, x + 9, y + 9), colour, INK, 2)
 
 
 def bride():
     c = Canvas(512, 512)
-    veil = Canvas(512, 512)
-    veil.polygon([(150, 80), (362, 80), (496, 504), (16, 504)], (255, 255, 255, 170))
-    veil.ellipse((120, 40, 392, 200), (255, 255, 255, 170))
-    c.layer(veil)
+    veil(c)
     hair = (150, 92, 48, 255)
     c.ellipse((118, 96, 394, 420), hair, INK, 6)
     c.polygon([(122, 260), (118, 470), (176, 500), (160, 300)], hair)          # long locks
@@ -187,12 +261,7 @@ def bride():
     c.arc((206, 340, 306, 410), 25, 155, (200, 40, 80, 255), 10)              # smile
     for x in (150, 362):
         c.ellipse((x - 10, 372, x + 10, 392), (250, 250, 245, 255), INK, 3)  # pearls
-    # tiara: a golden band with points and gems
-    c.polygon([(166, 150), (196, 116), (226, 134), (256, 88), (286, 134), (316, 116),
-               (346, 150), (330, 158), (256, 134), (182, 158)], (230, 190, 80, 255))
-    for x, y, colour in ((256, 110, (220, 60, 120, 255)), (196, 132, (80, 140, 230, 255)),
-                         (316, 132, (80, 140, 230, 255))):
-        c.ellipse((x - 9, y - 9, x + 9, y + 9), colour, INK, 2)
+    tiara(c)
     return bleed_colour(c.finish())
 
 
@@ -216,19 +285,50 @@ def panel(c, box):
     c.rounded((left + 16, top + 16, right - 16, bottom - 16), 26, None, GOLD, 2)
 
 
-def title_card():
-    c = Canvas(*CARD, scale=CARD_SCALE)
-    box = (360, 70, 1560, 560)
-    panel(c, box)
-    rings(c, 960, 140, 34)
-    y = c.text_centred(960, 196, TITLE[0], FONT_ITALIC, 124, BURGUNDY)
-    y = c.text_centred(960, y + 30, TITLE[1], FONT_ITALIC, 124, BURGUNDY)
-    c.line([(700, y + 40), (1220, y + 40)], GOLD, 3)
-    c.text_centred(960, y + 64, SUBTITLE, FONT_REGULAR, 50, (110, 80, 40, 255))
+TITLE_WIDTH = 1080     # of a line of text within the title panel
+
+
+def title_card(texts=CardTexts()):
+    """Long texts are set smaller, or broken into two lines, until all of
+    them fit the panel."""
+    for shrink in SHRINKS:
+        _, bottom = title_layout(texts, shrink, Canvas(1, 1, scale=CARD_SCALE))  # measured
+        if bottom <= TITLE_PANEL[3] - 24:
+            break
+    c, _ = title_layout(texts, shrink, Canvas(*CARD, scale=CARD_SCALE))
     return bleed_colour(c.finish())
 
 
-MAKERS = "a show by The Cake Toppers"
+SHRINKS = (1.0, 0.9, 0.8, 0.7, 0.6, 0.5)
+
+
+TITLE_PANEL = (360, 70, 1560, 560)
+
+
+def title_layout(texts, shrink, c):
+    """The title card drawn on `c` with its text sizes times `shrink`, and
+    the y below its last line."""
+    panel(c, TITLE_PANEL)
+    rings(c, 960, 140, 34)
+    # The couple's names and date take room from the title.
+    couple = bool(texts.names or texts.date)
+    title_size, subtitle_size = (92, 42) if couple else (124, 50)
+    y = 196 - 30
+    for line in texts.title:
+        y = c.text_centred(960, y + 30, line, FONT_ITALIC, round(title_size * shrink), BURGUNDY,
+                           TITLE_WIDTH)
+    c.line([(700, y + 40), (1220, y + 40)], GOLD, 3)
+    y = c.text_centred(960, y + 64, texts.subtitle, FONT_REGULAR, round(subtitle_size * shrink),
+                       (110, 80, 40, 255), TITLE_WIDTH)
+    if texts.names:
+        y = c.text_centred(960, y + 26, texts.names, FONT_ITALIC, round(64 * shrink), BURGUNDY,
+                           TITLE_WIDTH)
+    if texts.date:
+        y = c.text_centred(960, y + 18, texts.date, FONT_REGULAR, round(38 * shrink),
+                           (110, 80, 40, 255), TITLE_WIDTH)
+    return c, y
+
+
 CREDITS = (
     "Music: an arrangement in drum & bass after Richard Wagner’s Bridal Chorus (1850)",
     "and Felix Mendelssohn’s Wedding March (1843)",
@@ -238,20 +338,35 @@ CREDITS = (
 END_PANEL_TOP = 700    # pixels from the top: the panel keeps to the lower third
 
 
-def end_card():
+END_WIDTH = 1320       # of a line of text within the end panel
+
+
+def end_card(texts=CardTexts()):
     """The panel keeps to the lower third of the card, so the couple on top
-    of the cake is seen taking their bow above it."""
-    text = Canvas(*CARD, scale=CARD_SCALE)
-    y = text.text_centred(960, END_PANEL_TOP + 18, "Thank you for dancing with us", FONT_ITALIC,
-                          62, BURGUNDY)
-    y = text.text_centred(960, y + 6, MAKERS, FONT_ITALIC, 40, (150, 110, 50, 255))
+    of the cake is seen taking their bow above it; long texts are set
+    smaller, or broken into two lines, until the panel fits the card."""
+    for shrink in SHRINKS:
+        _, bottom = end_text(texts, shrink, Canvas(1, 1, scale=CARD_SCALE))  # measured
+        if bottom + 34 <= CARD[1] - 16:
+            break
+    text, bottom = end_text(texts, shrink, Canvas(*CARD, scale=CARD_SCALE))
+    card = Canvas(*CARD, scale=CARD_SCALE)
+    panel(card, (250, END_PANEL_TOP, 1670, bottom + 34))
+    card.layer(text)
+    return bleed_colour(card.finish())
+
+
+def end_text(texts, shrink, text):
+    """The end card's text drawn on `text` with the couple's lines times
+    `shrink`, and the y below its last line."""
+    y = text.text_centred(960, END_PANEL_TOP + 18, texts.thanks, FONT_ITALIC, round(62 * shrink),
+                          BURGUNDY, END_WIDTH)
+    y = text.text_centred(960, y + 6, texts.couple_line(), FONT_ITALIC, round(40 * shrink),
+                          (150, 110, 50, 255), END_WIDTH)
     y += 10
     for line in CREDITS:
         y = text.text_centred(960, y + 8, line, FONT_REGULAR, 32, (60, 40, 34, 255))
-    card = Canvas(*CARD, scale=CARD_SCALE)
-    panel(card, (250, END_PANEL_TOP, 1670, y + 34))
-    card.layer(text)
-    return bleed_colour(card.finish())
+    return text, y
 
 
 # ---- fade-out ----------------------------------------------------------

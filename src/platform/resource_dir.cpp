@@ -1,5 +1,6 @@
-// resource_dir.cpp - the resources directory from /proc/self/exe: an
-// installed tree's content directory, else the executable's directory.
+// resource_dir.cpp - the resources directory: a show folder's data/ when
+// one was given, else from /proc/self/exe an installed tree's content
+// directory, else the executable's directory.
 #include "platform/resource_dir.h"
 
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 
 namespace {
 
+std::string g_showFolder;  // resolved; empty for the built-in show
+
 bool executableDirectory(std::string* dir) {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
@@ -31,25 +34,47 @@ bool executableDirectory(std::string* dir) {
   return true;
 }
 
-// The installed content directory seen from `exeDir`, resolved, if there is one.
-bool installedContent(const std::string& exeDir, std::string* content) {
-  std::string candidate = exeDir + "/" RESDIR_INSTALLED_CONTENT;
+// `candidate` resolved, if it is a directory.
+bool resolvedFolder(const std::string& candidate, std::string* resolvedPath) {
   struct stat status;
   if (stat(candidate.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
   char* resolved = realpath(candidate.c_str(), nullptr);
   if (!resolved) return false;
-  *content = resolved;
+  *resolvedPath = resolved;
   free(resolved);
   return true;
 }
 
+// The installed content directory seen from `exeDir`, resolved, if there is one.
+bool installedContent(const std::string& exeDir, std::string* content) {
+  return resolvedFolder(exeDir + "/" RESDIR_INSTALLED_CONTENT, content);
+}
+
 }  // namespace
+
+bool resdir_set_show(const char* showDir) {
+  std::string folder, content;
+  if (!resolvedFolder(showDir, &folder) || !resolvedFolder(folder + "/data", &content))
+    return false;
+  // The engine opens ../data/NAME from inside it: a link to a folder of
+  // another name would lead elsewhere.
+  if (content.size() < 5 || content.compare(content.size() - 5, 5, "/data") != 0) return false;
+  g_showFolder = folder;
+  return true;
+}
+
+const char* resdir_show() { return g_showFolder.c_str(); }
 
 bool resdir_get(char* out, size_t size) {
   std::string dir;
-  if (!executableDirectory(&dir)) return false;
   std::string content;
-  if (installedContent(dir, &content)) dir = content;
+  if (!g_showFolder.empty()) {
+    if (!resolvedFolder(g_showFolder + "/data", &content)) return false;
+    dir = content;
+  } else {
+    if (!executableDirectory(&dir)) return false;
+    if (installedContent(dir, &content)) dir = content;
+  }
   if (dir.size() + 1 > size) return false;
   memcpy(out, dir.c_str(), dir.size() + 1);
   return true;

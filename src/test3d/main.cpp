@@ -15,6 +15,7 @@
 #include "kestrum1.0/FrameRate.h"
 #include "kestrum1.0/Kestrum.h"
 #include "platform/swap_interval.h"
+#include "test3d/show_folder.h"
 #include "test3d/test3d.h"
 
 using namespace KestrumSpace;
@@ -28,6 +29,8 @@ const char kUsage[] =
     "the music ends or Esc is pressed. Where the X server cannot switch modes\n"
     "(Xvfb, VNC) it runs in a borderless window of the screen's size instead.\n"
     "\n"
+    "  --show DIR        play the show in the show folder DIR (its content in\n"
+    "                    DIR/data) instead of the built-in one\n"
     "  --window [WxH]    in a resizable window instead, letterboxed to 16:9\n"
     "                    (default 1280x720, smaller on a smaller screen; a\n"
     "                    size given must fit the screen)\n"
@@ -50,6 +53,7 @@ struct Options {
   bool mute = false;
   bool vsync = true;
   bool fps = false;
+  std::string show;  // a show folder, or "" for the built-in show
 };
 
 bool looksLikeSize(const char* word) { return word[0] >= '0' && word[0] <= '9'; }
@@ -80,6 +84,8 @@ Options parseOptions(int argc, char** argv) {
       std::string size = args.optionalValue(looksLikeSize);
       sizeGiven = !size.empty();
       if (sizeGiven) args.sizeFrom(size, &o.width, &o.height, 16, 16384);
+    } else if (args.is("--show")) {
+      o.show = args.value();
     } else if (args.is("--mute")) {
       o.mute = true;
     } else if (args.is("--no-vsync")) {
@@ -123,6 +129,7 @@ void frameWithFps(double row) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
+  if (!o.show.empty()) showFolderUse("test3d", o.show);
   prefetchImages();
   Kestrum* e = Kestrum::getInstance();
   void (*frame)(double) = o.fps ? frameWithFps : mainloop;

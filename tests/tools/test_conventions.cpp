@@ -47,6 +47,7 @@ class Conventions : public ::testing::Test {
     if (name == "preview") return PREVIEW_PROGRAM;
     if (name == "objinfo") return OBJINFO_PROGRAM;
     if (name == "synctrack") return SYNCTRACK_PROGRAM;
+    if (name == "new-show") return NEW_SHOW_PROGRAM;
     if (name == "headless-x") return SHOW_HEADLESS_X;
     return SHOW_SCRIPT;  // show
   }
@@ -82,11 +83,11 @@ TEST_F(Conventions, EveryProgramFollowsThem) {
   const std::string version = KESTRUM_VERSION;
   std::vector<Row> rows;
   for (const char* p :
-       {"test3d", "synctrack", "objinfo", "preview", "capture", "show", "headless-x"}) {
+       {"test3d", "synctrack", "objinfo", "preview", "capture", "new-show", "show", "headless-x"}) {
     rows.push_back({p, {"--help"}, OUT, "usage", 0});
     rows.push_back({p, {"--version"}, OUT, std::string(p) + " " + version + "\n", 0});
   }
-  for (const char* p : {"test3d", "synctrack", "objinfo", "preview", "capture"})
+  for (const char* p : {"test3d", "synctrack", "objinfo", "preview", "capture", "new-show"})
     rows.push_back({p, {"--bogus"}, ERR, "unknown option '--bogus'", 2});
   std::vector<Row> more = {
       // the show: options checked before any window opens
@@ -158,6 +159,19 @@ TEST_F(Conventions, EveryProgramFollowsThem) {
        "bad size '100000x100000' for --size (want WIDTHxHEIGHT, each from 16 to 16384)",
        2},
       {"objinfo", {}, ERR, "no OBJ file given", 2},
+      {"new-show", {}, ERR, "no show folder given", 2},
+      {"new-show", {"a", "b"}, ERR, "unexpected argument 'b'", 2},
+      {"new-show", {"a", "--names="}, ERR, "the value of --names is empty", 2},
+      {"new-show", {"a", "--names"}, ERR, "--names needs a value", 2},
+      {"new-show", {"--help=1"}, ERR, "--help takes no value", 2},
+      // a show folder: judged before anything else, named absolute
+      {"test3d", {"--show"}, ERR, "--show needs a value", 2},
+      {"preview", {"--show="}, ERR, "the value of --show is empty", 2},
+      {"capture",
+       {"--show", relative("folder"), "--still", "0", path("stills")},
+       ERR,
+       "not a show folder (no data folder in it): " + path("folder"),
+       1},
       {"objinfo", {"a.obj", "b.obj"}, ERR, "unexpected argument 'b.obj'", 2},
       {"synctrack", {}, ERR, "no command (compile, dump or eval)", 2},
       {"synctrack", {"compile", "only-one"}, ERR, "wrong number of arguments for compile", 2},

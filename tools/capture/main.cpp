@@ -23,6 +23,7 @@
 #include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/Rows.h"
 #include "platform/output_file.h"
+#include "test3d/show_folder.h"
 #include "test3d/test3d.h"
 #include "video_out.h"
 
@@ -32,7 +33,8 @@ namespace {
 
 const char kUsage[] =
     "usage: capture [OPTIONS]                      the show into an MP4 file\n"
-    "       capture [--size WxH] --still ROW[,ROW...] DIR   PNG stills of rows\n"
+    "       capture [--show DIR] [--size WxH] --still ROW[,ROW...] DIR\n"
+    "                                              PNG stills of rows\n"
     "\n"
     "Renders the show offline into a picture of a fixed size, frame by frame:\n"
     "frame n is drawn at row n / FPS x 175 / 60 x 8 (8 rows a beat at 175\n"
@@ -47,6 +49,8 @@ const char kUsage[] =
     "  --length SECONDS  capture only that long (default: to the music's end)\n"
     "  --output FILE     the video file (default show.mp4); an earlier file of\n"
     "                    that name stays until the new one is complete\n"
+    "  --show DIR        the show in the show folder DIR (default: the built-in\n"
+    "                    show)\n"
     "  --still ROWS DIR  instead of a video, write DIR/row-ROW.png for each of\n"
     "                    the comma-separated rows (fractions allowed)\n"
     "  --no-antialias    draw with one sample a pixel, about twice as fast\n"
@@ -69,6 +73,7 @@ struct Options {
   std::vector<double> stillRows;
   std::string stillDir;
   bool antialias = true;
+  std::string show;  // a show folder, or "" for the built-in show
 };
 
 // Limits that keep every frame number and row well inside their types.
@@ -108,6 +113,8 @@ Options parseOptions(int argc, char** argv) {
     } else if (args.is("--still")) {
       o.stillRows = parseRows(args);
       o.stillDir = args.value();
+    } else if (args.is("--show")) {
+      o.show = args.value();
     } else if (args.is("--no-antialias")) {
       o.antialias = false;
     } else if (args.is("--antialias")) {
@@ -281,6 +288,7 @@ void writeVideo(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
+  if (!o.show.empty()) showFolderUse("capture", o.show);
   if (o.stillRows.empty()) {
     checkEncoder();
     checkVideoOutput(o.output);

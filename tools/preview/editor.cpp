@@ -19,7 +19,9 @@
 #include "backends/imgui_impl_glut.h"
 #include "backends/imgui_impl_opengl2.h"
 #include "editor_state.h"
+#include "cli/cli_fail.h"
 #include "kestrum1.0/Rows.h"
+#include "platform/resource_dir.h"
 #include "sync/device.h"
 
 Editor g_editor;
@@ -48,6 +50,10 @@ using KestrumSpace::ROWS_PER_BAR;
 constexpr double kRecoverySeconds = 3.0;
 
 Editor& E() { return g_editor; }
+
+// Why the editor writes nothing (an installed built-in show), or "" where
+// it may write; decided by placesFor.
+std::string g_readOnly;
 
 int modifiers() { return glutGetModifiers(); }
 bool shiftHeld() { return modifiers() & GLUT_ACTIVE_SHIFT; }
@@ -96,7 +102,9 @@ std::vector<int> changedTracks() {
   return out;
 }
 
-void removeRecovery() { trackedit_remove_recovery(E().places.recoveryPath); }
+void removeRecovery() {
+  if (g_readOnly.empty()) trackedit_remove_recovery(E().places.recoveryPath);
+}
 
 void writeTracks(const std::vector<int>& tracks) {
   Editor& e = E();
@@ -122,6 +130,7 @@ void askAboutFileChanged(int t);
 // was loaded or saved is not overwritten without asking.
 void save() {
   Editor& e = E();
+  if (!g_readOnly.empty()) return tell(g_readOnly);
   std::vector<int> ready;
   for (int t : changedTracks()) {
     TrackEditKeys onDisk;
@@ -185,6 +194,7 @@ void takeReloadedTracks() {
 
 void offerRecovery() {
   Editor& e = E();
+  if (!g_readOnly.empty()) return;
   TrackEditNamedKeys found;
   std::string fault = trackedit_read_recovery(e.places.recoveryPath, &found);
   if (!fault.empty()) {
@@ -213,6 +223,7 @@ void keepRecovery() {
   auto now = std::chrono::steady_clock::now();
   if (std::chrono::duration<double>(now - e.lastRecovery).count() < kRecoverySeconds) return;
   e.lastRecovery = now;
+  if (!g_readOnly.empty()) return;
   if (e.edit->generation() == e.recoveryGeneration || !e.questions.empty()) return;
   e.recoveryGeneration = e.edit->generation();
   TrackEditNamedKeys unsaved;
@@ -238,16 +249,37 @@ bool isFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The show maker's name as this program's siblings are named: installed
+// "kestrum-new-show", in a build tree "new-show".
+std::string showMakerName() {
+  std::string self = cli_program_name("preview");
+  return self.rfind("kestrum-", 0) == 0 ? "kestrum-new-show" : "new-show";
+}
+
+// The editor writes only into the show it plays: a show folder keeps its
+// track files in data/, their texts in saved/ and the recovery file at
+// its top; a source tree's built-in show (content/choreo beside data/)
+// keeps the texts among the content sources. An installed built-in show
+// is the package's own and is never written.
 TrackEditPlaces placesFor(const sync_device* device) {
   TrackEditPlaces at;
   at.dataPrefix = device->path_prefix;
-  std::string data = folderOf(at.dataPrefix);
-  at.recoveryPath = data + "/.preview-edits.recovery";
-  char real[PATH_MAX];
-  if (realpath(data.c_str(), real)) {
-    std::string choreo = folderOf(real) + "/content/choreo";
-    if (isFolder(choreo)) at.textFolder = choreo + "/saved";
+  std::string show = resdir_show();
+  if (!show.empty()) {
+    at.textFolder = show + "/saved";
+    at.recoveryPath = show + "/.preview-edits.recovery";
+    return at;
   }
+  std::string data = folderOf(at.dataPrefix);
+  char real[PATH_MAX];
+  std::string choreo = realpath(data.c_str(), real) ? folderOf(real) + "/content/choreo" : "";
+  if (!choreo.empty() && isFolder(choreo)) {
+    at.textFolder = choreo + "/saved";
+    at.recoveryPath = data + "/.preview-edits.recovery";
+    return at;
+  }
+  g_readOnly =
+      "built-in show, not saved: " + showMakerName() + " DIR makes your own copy, then --show DIR";
   return at;
 }
 
@@ -607,7 +639,9 @@ std::string editor_status() {
   const Editor& e = g_editor;
   if (!e.ready) return "";
   int n = e.edit->changedCount();
+  std::string unsaved =
+      n == 0 ? "" : std::to_string(n) + (n == 1 ? " track" : " tracks") + " unsaved";
+  if (!g_readOnly.empty()) return unsaved.empty() ? g_readOnly : unsaved + ", " + g_readOnly;
   if (n == 0) return "";
-  return std::to_string(n) + (n == 1 ? " track" : " tracks") + " unsaved" +
-         (e.recoveryFault.empty() ? "" : " (recovery file not written)");
+  return unsaved + (e.recoveryFault.empty() ? "" : " (recovery file not written)");
 }

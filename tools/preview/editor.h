@@ -26,8 +26,11 @@ struct EditorPlayer {
 };
 
 // Opens the device's tracks for editing. The track files live where the
-// device reads them; their texts go to content/choreo/saved/ beside the
-// data folder when that is a source tree (content/choreo exists there).
+// device reads them. In a show folder (--show DIR) their texts go to
+// DIR/saved/ and unsaved edits to DIR/.preview-edits.recovery; the built-in
+// show is edited only in a source tree (content/choreo beside data/, the
+// texts to content/choreo/saved/), and elsewhere (installed) nothing is
+// written: the status line says how to make a show of one's own.
 void editor_init(sync_device* device, const EditorPlayer& player);
 
 // GLUT's keyboard, special-key and mouse events; true when the editor took

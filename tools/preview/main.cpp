@@ -21,6 +21,7 @@
 #include "kestrum1.0/Rows.h"
 #include "platform/input_file.h"
 #include "shader_lines.h"
+#include "test3d/show_folder.h"
 #include "test3d/test3d.h"
 #include "track_reload.h"
 
@@ -29,11 +30,13 @@ using namespace KestrumSpace;
 namespace {
 
 const char kUsage[] =
-    "usage: preview [--row ROW | --time SECONDS] [--size WxH] [--paused]\n"
+    "usage: preview [--show DIR] [--row ROW | --time SECONDS] [--size WxH] [--paused]\n"
     "\n"
     "Plays the show with its music in a resizable window (letterboxed to 16:9,\n"
     "as on the full screen), for the people who make it.\n"
     "\n"
+    "  --show DIR      the show in the show folder DIR (its content in DIR/data),\n"
+    "                  which the track editor edits (default: the built-in show)\n"
     "  --row ROW       start at this row (8 rows a beat, 175 beats a minute)\n"
     "  --time SECONDS  start this far into the music\n"
     "  --size WxH      window size, each side from 16, no larger than the\n"
@@ -72,6 +75,7 @@ struct Options {
   std::string startOption = "--row 0";  // as given, for the message
   int width = 1280, height = 720;
   bool paused = false;
+  std::string show;  // a show folder, or "" for the built-in show
 };
 
 // Limits that keep every row and sound position well inside their types.
@@ -96,6 +100,8 @@ Options parseOptions(int argc, char** argv) {
       args.size(&o.width, &o.height, 16, kMaxSide);
       cli_check_fits_screen(args, "--size", o.width, o.height, "");
       sizeGiven = true;
+    } else if (args.is("--show")) {
+      o.show = args.value();
     } else if (args.is("--paused")) {
       o.paused = true;
     } else {
@@ -210,7 +216,7 @@ void drawOverlay(double row) {
   float lineHeight = 2.0f * 16.0f / std::max(viewport[3], 1);  // 16 pixels
   drawText(lines(g_player.errors), 1.0f, lineHeight);
   if (!g_player.showStatus) return;
-  char status[160];
+  char status[256];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s  %s", row,
            secondsAtRow(row, kRowsPerSecond), row / ROWS_PER_BEAT, g_player.frameRate.perSecond,
            music()->isAtEnd()     ? "  end"
@@ -245,6 +251,7 @@ void hookEditor(sync_device* device) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
+  if (!o.show.empty()) showFolderUse("preview", o.show);
   Kestrum* e = Kestrum::getInstance();
   // GLUT gets no options of ours; it reads DISPLAY from the environment.
   e->initWindowed(1, argv, playerFrame, o.width, o.height, "preview");
