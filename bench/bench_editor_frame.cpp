@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   }
   glViewport(0, 0, kWidth, kHeight);
 
-  editor_init(e->m_pBassSync->getSyncDevice(), {benchRow, benchSeek, benchPaused});
+  editor_init(e->m_pBassSync->getSyncDevice(), {benchRow, benchSeek, benchPaused, 1.0});
   editor_key('\t');  // shown, every group open
   std::vector<double> bare, with, calls;
   timeFrames(&bare, &with, &calls);  // warm-up
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
                a = benchSummarise(added);
   const EditorLayout& l = g_editor.layout;
   printf("track editor at %dx%d: %d of %zu tracks in columns, %d rows, %d frames\n", kWidth,
-         kHeight, l.columnCount, g_editor.names.size(),
+         kHeight, l.columnCount(), g_editor.editor->names().size(),
          (int)((l.gridBottom - l.gridY) / l.lineHeight), kFrames);
   printf("  clear + editor + glFinish + swap: mean %.2f ms, median %.2f ms, worst %.2f ms\n",
          w.mean, w.median, w.worst);

@@ -1,11 +1,14 @@
 // editor.h - the preview's live track editor: a tracker view of every sync
-// track drawn over the picture with Dear ImGui, keys to edit them, saving,
-// recovery of unsaved edits. The keys and their model are in
-// src/trackedit/; this is the view and the key bindings.
+// track drawn over the picture with Dear ImGui. The editing itself (cursor,
+// selection, questions, saving, recovery) is the controller in
+// src/trackedit/track_editor.h; this is the window's side: GLUT's keys and
+// mouse translated into the controller's events, and the drawing.
 //
 //     editor_init(device, player);            // after the show read its tracks
 //     ... in the GLUT callbacks, before the player's own keys:
 //     if (editor_key(key)) return;             // taken by the editor
+//     ... a track file changed on disk (track_reload.h):
+//     if (!editor_track_file_changed(name, keys)) ...not the editor's: put it in...
 //     ... each frame, after the picture and the player's text:
 //     editor_frame(row);
 //     if (want to quit && !editor_may_quit()) ...   // asks once more first
@@ -15,6 +18,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "sync/track.h"
 
 struct sync_device;
 
@@ -23,11 +29,13 @@ struct EditorPlayer {
   double (*row)();           // the row on screen
   void (*seek)(double row);  // shows that row (paused: stays there)
   bool (*paused)();
+  double rowsPerSecond;  // of the music
 };
 
 // Opens the device's tracks for editing. The track files live where the
 // device reads them; their texts go to content/choreo/saved/ beside the
-// data folder when that is a source tree (content/choreo exists there).
+// data folder when that is a source tree (content/choreo exists there), and
+// the music's section names come from content/music/sections.txt there.
 void editor_init(sync_device* device, const EditorPlayer& player);
 
 // GLUT's keyboard, special-key and mouse events; true when the editor took
@@ -38,8 +46,12 @@ bool editor_special_key(int key);
 void editor_mouse(int button, int state, int x, int y);
 void editor_motion(int x, int y);
 
-// Draws the editor when it is shown; keeps the recovery file and watches
-// for track files changed under unsaved edits either way.
+// A track's file changed on disk and holds `keys` now: the editor takes
+// them, or asks first when the track has unsaved edits. False for a track
+// the editor does not hold.
+bool editor_track_file_changed(const std::string& name, const std::vector<sync_key>& keys);
+
+// Draws the editor when it is shown; keeps the recovery file either way.
 void editor_frame(double row);
 
 // False (once) while there are unsaved edits: the editor asks first, and
