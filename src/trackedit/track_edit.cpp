@@ -220,9 +220,11 @@ std::string TrackEdit::interpolateEnds(const TrackEditRange& r) {
     if (m_current[t].empty()) continue;  // no values to ramp between
     sync_track now = {nullptr, m_current[t].data(), (int32_t)m_current[t].size()};
     sync_key first{r.firstRow, (float)sync_get_val(&now, r.firstRow), SYNC_LINEAR};
+    // The last key goes on as the curve went from there: with the kind of
+    // the key on or before its row.
     sync_key last{r.lastRow, (float)sync_get_val(&now, r.lastRow), SYNC_HOLD};
-    int at = keyAt(t, r.lastRow);
-    if (at >= 0) last.interpolation = m_current[t][at].interpolation;
+    auto next = std::upper_bound(m_current[t].begin(), m_current[t].end(), last, byRow);
+    if (next != m_current[t].begin()) last.interpolation = (next - 1)->interpolation;
     TrackEditKeys after = merged(without(m_current[t], r.firstRow, r.lastRow), {first, last});
     step.changes.push_back({t, m_current[t], after});
   }
