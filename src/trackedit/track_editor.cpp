@@ -239,6 +239,17 @@ TrackEditorCell TrackEditor::cell(int t, int32_t row) const {
   return out;
 }
 
+void TrackEditor::setLoudness(std::vector<float> perRow) {
+  float loudest = 0;
+  for (float level : perRow) loudest = std::max(loudest, level);
+  for (float& level : perRow) level = loudest > 0 ? level / loudest : 0.0f;
+  m_loudness = std::move(perRow);
+}
+
+float TrackEditor::loudness(int32_t row) const {
+  return row >= 0 && row < (int32_t)m_loudness.size() ? m_loudness[row] : 0.0f;
+}
+
 const TrackEditSection* TrackEditor::sectionAt(int32_t row) const {
   for (const TrackEditSection& s : m_sections)
     if (row >= s.firstRow && row - s.firstRow < s.rows) return &s;

@@ -151,6 +151,10 @@ class TrackEditor {
   // The section holding `row`, or null.
   const TrackEditSection* sectionAt(int32_t row) const;
   const std::vector<TrackEditSection>& sections() const { return m_sections; }
+  // The music's loudness per row (any scale: shown against the loudest).
+  void setLoudness(std::vector<float> perRow);
+  // 0 to 1 against the loudest row; 0 past the music or before it is known.
+  float loudness(int32_t row) const;
   void setSections(std::vector<TrackEditSection> sections) { m_sections = std::move(sections); }
   // A short note for the player's status line: unsaved edits, or "".
   std::string status() const;
@@ -196,6 +200,7 @@ class TrackEditor {
   TrackEditPlaces m_places;
   TrackEditorPlayer m_player;
   std::vector<TrackEditSection> m_sections;
+  std::vector<float> m_loudness;  // 0 to 1
 
   bool m_shown = false;
   std::vector<int> m_columns;

@@ -11,10 +11,12 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 #include "backends/imgui_impl_glut.h"
 #include "backends/imgui_impl_opengl2.h"
 #include "editor_state.h"
+#include "platform/audio.h"
 #include "sync/device.h"
 
 EditorScreen g_editor;
@@ -47,9 +49,10 @@ const char editor_help[] =
     "                  down (a 200th of the track's range a pixel; Shift: 10x)\n"
     "Only the tracks on screen are edited: a filter or a folded group keeps its\n"
     "hidden tracks out of the selection. The music's sections stand beside the\n"
-    "rows. Unsaved edits go to a recovery file every few seconds; the next start\n"
-    "offers them back. A recovery file that cannot be read whole is kept aside\n"
-    "(as NAME.damaged) and what was skipped stays listed below the grid.\n";
+    "rows, its loudness behind the row numbers. Unsaved edits go to a recovery\n"
+    "file every few seconds; the next start offers them back. A recovery file\n"
+    "that cannot be read whole is kept aside (as NAME.damaged) and what was\n"
+    "skipped stays listed below the grid.\n";
 
 namespace {
 
@@ -146,6 +149,27 @@ bool fromSpecial(int key, TrackEditorKey* k) {
 // GLUT's wheel is buttons 3 (up) and 4 (down).
 constexpr int kWheelUp = 3, kWheelDown = 4;
 
+// Starts reading the music's loudness per row on a thread of its own.
+void readMusicLevels(const std::string& path, double rowsPerSecond) {
+  if (path.empty()) return;
+  auto levels = std::make_shared<EditorMusicLevels>();
+  g_editor.levels = levels;
+  std::thread([levels, path, rowsPerSecond] {
+    int error;
+    // An hour of rows at most: the music of a show is minutes long.
+    audio_file_levels(path.c_str(), 1.0 / rowsPerSecond, (size_t)(3600 * rowsPerSecond),
+                      &levels->stop, &levels->perRow, &error);
+    levels->done = true;
+  }).detach();
+}
+
+// The loudness, once read, goes to the controller.
+void takeMusicLevels() {
+  if (!g_editor.levels || !g_editor.levels->done) return;
+  E().setLoudness(std::move(g_editor.levels->perRow));
+  g_editor.levels.reset();
+}
+
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -160,6 +184,7 @@ void editor_init(sync_device* device, const EditorPlayer& player) {
   g_editor.editor = std::make_unique<TrackEditor>(
       tracks, placesFor(device),
       TrackEditorPlayer{player.row, player.seek, player.paused, player.rowsPerSecond});
+  readMusicLevels(player.musicPath, player.rowsPerSecond);
   std::string sections = sectionsPathFor(device);
   if (!sections.empty()) {
     TrackEditSections found;
@@ -224,6 +249,7 @@ void editor_frame(double row) {
 void editor_frame_sized(double row, float width, float height) {
   if (!ready()) return;
   TrackEditor& e = E();
+  takeMusicLevels();
   e.frame(steadySeconds());
   if (!e.shown()) return;
 

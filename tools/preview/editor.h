@@ -29,13 +29,15 @@ struct EditorPlayer {
   double (*row)();           // the row on screen
   void (*seek)(double row);  // shows that row (paused: stays there)
   bool (*paused)();
-  double rowsPerSecond;  // of the music
+  double rowsPerSecond;   // of the music
+  std::string musicPath;  // for its loudness beside the rows; "" for none
 };
 
 // Opens the device's tracks for editing. The track files live where the
 // device reads them; their texts go to content/choreo/saved/ beside the
 // data folder when that is a source tree (content/choreo exists there), and
 // the music's section names come from content/music/sections.txt there.
+// The music's loudness per row is read in the background meanwhile.
 void editor_init(sync_device* device, const EditorPlayer& player);
 
 // GLUT's keyboard, special-key and mouse events; true when the editor took

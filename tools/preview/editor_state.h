@@ -4,6 +4,7 @@
 // other modules: they use editor.h.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,8 +22,16 @@ struct EditorLayout {
   int columnCount() const { return columnLeft.empty() ? 0 : (int)columnLeft.size() - 1; }
 };
 
+// The music's loudness per row, read on a thread of its own at the start;
+// shared with that thread, which may outlive the editor at exit.
+struct EditorMusicLevels {
+  std::atomic<bool> stop{false}, done{false};
+  std::vector<float> perRow;  // the thread's until `done`
+};
+
 struct EditorScreen {
   std::unique_ptr<TrackEditor> editor;
+  std::shared_ptr<EditorMusicLevels> levels;
   EditorLayout layout;
   // Mouse button releases for the widgets, given after the next frame.
   std::vector<std::function<void()>> releases;

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr float kRowNumberWidth = 60.0f;  // the number and a bookmark's mark
+constexpr float kLoudnessWidth = 14.0f;   // the music's loudness, left of the row number
+constexpr float kRowNumberWidth = 72.0f;  // the loudness, the number and a bookmark's mark
 constexpr float kLongestColumn = 150.0f;
 constexpr float kCurveHeight = 110.0f;
 constexpr float kPlayerStatusHeight = 24.0f;  // left free for the player's line
@@ -38,6 +39,7 @@ const ImU32 kCurve = IM_COL32(120, 220, 140, 255);
 const ImU32 kBookmark = IM_COL32(120, 200, 255, 255);
 const ImU32 kLoop = IM_COL32(120, 220, 140, 60);
 const ImU32 kSection = IM_COL32(200, 170, 255, 255);
+const ImU32 kLoudness = IM_COL32(255, 170, 60, 170);
 const ImU32 kNotice = IM_COL32(255, 120, 90, 255);
 
 std::string shortName(const std::string& name) {
@@ -132,9 +134,15 @@ void drawRows(ImDrawList* dl, const TrackEditor& e, const EditorLayout& l, float
     if (row == playingRow)
       dl->AddRectFilled(ImVec2(l.gridX, y), ImVec2(right, y + l.lineHeight),
                         playing ? kPlayRow : IM_COL32(40, 110, 200, 70));
+    float level = e.loudness(row);
+    if (level > 0)
+      dl->AddRectFilled(ImVec2(l.gridX + 1, y + 1),
+                        ImVec2(l.gridX + 1 + level * (kLoudnessWidth - 3), y + l.lineHeight - 1),
+                        kLoudness);
     char number[16];
     snprintf(number, sizeof number, "%6d", row);
-    dl->AddText(ImVec2(l.gridX, y), row % ROWS_PER_BEAT == 0 ? kText : kFaint, number);
+    dl->AddText(ImVec2(l.gridX + kLoudnessWidth, y), row % ROWS_PER_BEAT == 0 ? kText : kFaint,
+                number);
     if (e.bookmarks().count(row))
       dl->AddText(ImVec2(l.gridX + kRowNumberWidth - 10, y), kBookmark, "*");
     const TrackEditSection* s = e.sectionAt(row);
