@@ -293,19 +293,6 @@ void TrackEdit::restore(int t) {
   ++m_generation;
 }
 
-std::vector<int> TrackEdit::external() const {
-  std::vector<int> out;
-  for (int t = 0; t < trackCount(); ++t) {
-    const sync_track* track = m_tracks[t];
-    const TrackEditKeys& mine = m_current[t];
-    bool same =
-        (size_t)track->key_count == mine.size() &&
-        (mine.empty() || std::memcmp(track->keys, mine.data(), mine.size() * sizeof mine[0]) == 0);
-    if (!same) out.push_back(t);
-  }
-  return out;
-}
-
 bool TrackEdit::rangeValid(const TrackEditRange& r) const {
   if (r.tracks.empty() || r.firstRow > r.lastRow) return false;
   std::vector<int> sorted = r.tracks;

@@ -12,8 +12,8 @@
 // Every edit replaces the track's key array at once (as a reload of its
 // file does), so whoever evaluates the track sees the edit in the same
 // frame. Rows stay strictly ascending by construction; a value that is not
-// a finite number is refused. Keys can also change outside the editor (a
-// track file reloaded): external() finds such tracks.
+// a finite number is refused. Keys a track file brings when it changes on
+// disk come in through replace() like any edit.
 #pragma once
 
 #include <cstdint>
@@ -78,11 +78,6 @@ class TrackEdit {
   // The keys are now what track t's file holds.
   void markSaved(int t, const TrackEditKeys& onDisk);
 
-  // Tracks whose key array no longer holds what the editor put there.
-  std::vector<int> external() const;
-  // Track t's keys as the editor has them, put back into the track.
-  void restore(int t);
-
   // The next generation after every change of keys (for callers that cache).
   uint64_t generation() const { return m_generation; }
 
@@ -103,6 +98,8 @@ class TrackEdit {
   };
 
   std::string apply(Step step);
+  // Track t's keys as the editor has them, put into the track.
+  void restore(int t);
   // Every key value of the range through `change`, as one step.
   std::string changeValues(const TrackEditRange& r, const std::function<double(double)>& change);
   void put(int t, const TrackEditKeys& keys);

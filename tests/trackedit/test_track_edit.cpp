@@ -293,15 +293,4 @@ TEST(TrackEdit, AnEditAfterUndoDropsTheRedo) {
   EXPECT_EQ("1 1 h, 3 3 h", tracks.inTrack(2));
 }
 
-TEST(TrackEdit, FindsKeysChangedOutsideAndPutsItsOwnBack) {
-  Tracks tracks(kStart);
-  TrackEdit edit(tracks.list());
-  EXPECT_TRUE(edit.external().empty());
-  tracks.data.tracks[1]->keys[0].value = 6;  // as a reloaded file would
-  EXPECT_EQ(std::vector<int>{1}, edit.external());
-  edit.restore(1);
-  EXPECT_TRUE(edit.external().empty());
-  EXPECT_EQ(kStart[1], tracks.inTrack(1));
-}
-
 }  // namespace

@@ -184,6 +184,26 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"text before the first track", "junk\ntrack a\n", "a",
                     "(before the first track): lines of no track"}));
 
+// The music's section table: names and rows; a line that is not one fails
+// the table with its number.
+TEST(Sections, ReadsTheTableAndNamesAWrongLine) {
+  TrackEditSections s;
+  EXPECT_EQ("", trackedit_parse_sections("# name first rows\n\nintro 0 512 0 16 what\n"
+                                         "drop1 1024 1024\n",
+                                         &s));
+  ASSERT_EQ(2u, s.size());
+  EXPECT_EQ("drop1", s[1].name);
+  EXPECT_EQ(1024, s[1].firstRow);
+  EXPECT_EQ(1024, s[1].rows);
+  for (const char* wrong :
+       {"intro 0\n", "intro -1 5\n", "intro 0 0\n", "intro x 5\n", "intro 2147483000 1000\n"}) {
+    EXPECT_EQ("line 1: not NAME FIRST_ROW ROWS", trackedit_parse_sections(wrong, &s)) << wrong;
+    EXPECT_TRUE(s.empty());
+  }
+  EXPECT_NE(std::string::npos,
+            trackedit_read_sections("/nonexistent/sections.txt", &s).find("No such file"));
+}
+
 TEST_F(Files, ADamagedRecoveryFileIsKeptAsideUnderAFreeName) {
   std::ofstream(at.recoveryPath) << "track x\n5 1 hold\n3 1 hold\n";
   std::ofstream(at.recoveryPath + ".damaged") << "older";

@@ -453,6 +453,21 @@ TEST_P(Controller, LeavesTheExpectedState) {
 
 INSTANTIATE_TEST_SUITE_P(TrackEditor, Controller, testing::ValuesIn(cases()));
 
+// The music's loudness shows against its loudest row.
+TEST(TrackEditorMusic, LoudnessAgainstTheLoudestRowAndSectionsByRow) {
+  Bench bench(nullptr);
+  bench.editor->setLoudness({0.0f, 0.1f, 0.4f, 0.2f});
+  EXPECT_FLOAT_EQ(0.25f, bench.editor->loudness(1));
+  EXPECT_FLOAT_EQ(1.0f, bench.editor->loudness(2));
+  EXPECT_EQ(0.0f, bench.editor->loudness(4));
+  EXPECT_EQ(0.0f, bench.editor->loudness(-1));
+  bench.editor->setLoudness({0.0f, 0.0f});  // silence: no division by nothing
+  EXPECT_EQ(0.0f, bench.editor->loudness(1));
+  EXPECT_EQ("intro", bench.editor->sectionAt(511)->name);
+  EXPECT_EQ(nullptr, bench.editor->sectionAt(512));
+  EXPECT_EQ("drop1", bench.editor->sectionAt(1024)->name);
+}
+
 // A recovery file far larger than any session leaves is not read: a
 // message says why at once, and it is kept aside unread.
 TEST(TrackEditorRecovery, AHugeFileIsRefusedAndKeptAside) {
