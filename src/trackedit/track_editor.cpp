@@ -89,9 +89,10 @@ TrackEditor::TrackEditor(std::vector<sync_track*> tracks, TrackEditPlaces places
     if (m_groups.empty() || m_groups.back().name != g) m_groups.push_back({g, {}, false});
     m_groups.back().tracks.push_back(t);
   }
+  // The player is not asked yet: it may not have started (and asking a
+  // music driver before it plays can count as its end). The first frame
+  // or key takes the cursor to where it is.
   rebuildColumns();
-  m_playerRow = m_player.row();
-  m_row = rowOf(m_playerRow);
 }
 
 void TrackEditor::start() { offerRecovery(); }

@@ -68,6 +68,7 @@ struct FakePlayer {
   double row = 0;
   bool paused = true;
   double lastSeek = -1;
+  int asked = 0;  // calls for its row
 };
 
 class Bench {
@@ -90,7 +91,7 @@ class Bench {
     }
     editor = std::make_unique<TrackEditor>(
         std::vector<sync_track*>(data.tracks, data.tracks + data.track_count), places,
-        TrackEditorPlayer{[this] { return player.row; },
+        TrackEditorPlayer{[this] { return ++player.asked, player.row; },
                           [this](double row) { player.row = player.lastSeek = row; },
                           [this] { return player.paused; }, kRowsPerSecond});
     editor->setSections({{"intro", 0, 512}, {"drop1", 1024, 1024}});
@@ -452,6 +453,15 @@ TEST_P(Controller, LeavesTheExpectedState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TrackEditor, Controller, testing::ValuesIn(cases()));
+
+// A music driver asked for its row before it plays may take that for its
+// end: the editor asks first when a frame or a key comes.
+TEST(TrackEditorStart, AsksThePlayerNothingBeforeTheFirstFrame) {
+  Bench bench("track strobo\n0 1 hold\n");
+  EXPECT_EQ(0, bench.player.asked);
+  bench.run("frame");
+  EXPECT_LT(0, bench.player.asked);
+}
 
 // The music's loudness shows against its loudest row.
 TEST(TrackEditorMusic, LoudnessAgainstTheLoudestRowAndSectionsByRow) {
