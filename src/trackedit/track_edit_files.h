@@ -53,8 +53,9 @@ std::string trackedit_key_text(const std::string& name, const TrackEditKeys& key
 // read and removed only as a regular file at its path; a symbolic link
 // there is not followed (writing and reading say so, removing leaves it).
 // Neither writing nor reading goes past kTrackEditRecoveryMost bytes: a
-// key on every row of every track of a long show takes a fraction of it.
-constexpr size_t kTrackEditRecoveryMost = 32u << 20;
+// key on every row of every track of the show takes about 4 MB, and the
+// most takes about a second to read before the first picture.
+constexpr size_t kTrackEditRecoveryMost = 16u << 20;
 using TrackEditNamedKeys = std::vector<std::pair<std::string, TrackEditKeys>>;
 std::string trackedit_write_recovery(const std::string& path, const TrackEditNamedKeys& tracks);
 

@@ -225,7 +225,7 @@ TEST_F(Files, ARecoveryFileTooLargeIsNeitherReadNorWritten) {
   }
   TrackEditRecovery read;
   std::string fault = trackedit_read_recovery(at.recoveryPath, &read);
-  EXPECT_NE(std::string::npos, fault.find("larger than the 32.0 MB a recovery file may hold"))
+  EXPECT_NE(std::string::npos, fault.find("larger than the 16.0 MB a recovery file may hold"))
       << fault;
   EXPECT_TRUE(read.tracks.empty());
 
