@@ -203,7 +203,7 @@ void trackedit_parse_recovery(const std::string& text, TrackEditRecovery* found)
       found->tracks.emplace_back(name, keys);
   };
   while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.compare(0, 6, "track ") == 0) {
       finish();
       name = line.substr(6);

@@ -558,7 +558,9 @@ std::vector<int> TrackEditor::changedTracks() const {
   return out;
 }
 
-void TrackEditor::removeRecovery() { trackedit_remove_recovery(m_places.recoveryPath); }
+void TrackEditor::removeRecovery() {
+  if (m_recoveryHeld.empty()) trackedit_remove_recovery(m_places.recoveryPath);
+}
 
 void TrackEditor::writeTracks(const std::vector<int>& tracks) {
   int saved = 0;
@@ -646,6 +648,7 @@ void TrackEditor::offerRecovery() {
     // file does not take its place before anyone could look at it.
     std::string keptAs;
     std::string moved = trackedit_keep_damaged_recovery(m_places.recoveryPath, &keptAs);
+    if (!moved.empty()) m_recoveryHeld = "the earlier one could not be kept aside: " + moved;
     damage = "The recovery file " + m_places.recoveryPath + " was not read whole" +
              (keptAs.empty() ? "" : "; it is kept as " + keptAs) +
              (moved.empty() ? "" : "; it could not be kept aside: " + moved) + ".";
@@ -684,6 +687,10 @@ void TrackEditor::keepRecovery(double seconds) {
   if (m_edit->generation() == m_recoveryGeneration || !m_questions.empty()) return;
   m_lastRecovery = seconds;
   m_recoveryGeneration = m_edit->generation();
+  if (!m_recoveryHeld.empty()) {
+    m_recoveryFault = m_recoveryHeld;
+    return;
+  }
   TrackEditNamedKeys unsaved;
   for (int t : changedTracks()) unsaved.emplace_back(m_names[t], m_edit->keys(t));
   if (unsaved.empty()) {

@@ -228,5 +228,8 @@ class TrackEditor {
 
   uint64_t m_recoveryGeneration = 0;
   std::string m_recoveryFault;  // why the last recovery file was not written
+  // Why the recovery file's place is not the editor's to write or remove:
+  // a file there that was not read whole could not be kept aside.
+  std::string m_recoveryHeld;
   double m_lastRecovery = -1e300;
 };

@@ -177,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "track a\n0 1 hold\ntrack x\n5 1 hold\n3 1 hold\ntrack b\n4 2 linear\n", "a b",
                     "x: 2: row 3 does not come after row 5"},
         DamagedCase{"CR LF line ends", "# x\r\ntrack a\r\n0 1 hold\r\n8 2 linear\r\n", "a", ""},
+        DamagedCase{"a name line ending in CR CR LF", "track b\r\r\n0 1 hold\r\n", "b", ""},
         DamagedCase{"a NUL in a name", std::string("track a\n0 0 hold\ntrack Cam\0era\n", 29), "a",
                     "a track name holding a NUL byte"},
         DamagedCase{"a track twice", "track a\n0 1 hold\ntrack a\n0 2 hold\n", "a",

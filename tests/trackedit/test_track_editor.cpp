@@ -4,12 +4,14 @@
 // messages, questions, files), over a small set of tracks named as the
 // show's are, in a temporary data folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,12 +75,15 @@ struct FakePlayer {
 
 class Bench {
  public:
-  explicit Bench(const char* recovery) {
+  // `prepare` may put something at the recovery file's place first.
+  explicit Bench(const char* recovery,
+                 const std::function<void(const std::string&)>& prepare = nullptr) {
     char folder[] = "/tmp/test_track_editor.XXXXXX";
     root = mkdtemp(folder);
     fs::create_directories(root + "/data");
     places = {root + "/data/sync", root + "/saved", root + "/data/.recovery"};
     if (recovery) std::ofstream(places.recoveryPath, std::ios::binary) << recovery;
+    if (prepare) prepare(places.recoveryPath);
     for (const auto& [name, start] : kTracks) {
       int index = sync_create_track(&data, name);
       TrackEditKeys k = keys(start);
@@ -461,6 +466,18 @@ TEST(TrackEditorStart, AsksThePlayerNothingBeforeTheFirstFrame) {
   EXPECT_EQ(0, bench.player.asked);
   bench.run("frame");
   EXPECT_LT(0, bench.player.asked);
+}
+
+// Something at the recovery file's place that cannot be read or kept aside
+// is neither written over nor removed, and the status says so.
+TEST(TrackEditorRecovery, APlaceThatCannotBeKeptAsideIsLeftAlone) {
+  Bench bench(nullptr, [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); });
+  EXPECT_NE(std::string::npos, bench.field("question").find("could not be kept aside"));
+  bench.run("answer@o type@5 Enter frame@5");
+  EXPECT_NE(std::string::npos, bench.editor->status().find("(recovery file not written)"));
+  bench.run("quit quit");
+  EXPECT_EQ("yes", bench.field("quit"));
+  EXPECT_TRUE(fs::is_fifo(bench.places.recoveryPath));
 }
 
 // The music's loudness shows against its loudest row.

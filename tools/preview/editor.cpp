@@ -49,7 +49,7 @@ const char editor_help[] =
     "                  down (a 200th of the track's range a pixel; Shift: 10x)\n"
     "Only the tracks on screen are edited: a filter or a folded group keeps its\n"
     "hidden tracks out of the selection. The music's sections stand beside the\n"
-    "rows, its loudness behind the row numbers. Unsaved edits go to a recovery\n"
+    "rows, its loudness left of the row numbers. Unsaved edits go to a recovery\n"
     "file every few seconds; the next start offers them back. A recovery file\n"
     "that cannot be read whole is kept aside (as NAME.damaged) and what was\n"
     "skipped stays listed below the grid.\n";
