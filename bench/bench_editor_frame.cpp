@@ -1,7 +1,7 @@
 // bench_editor_frame.cpp - what the preview's track editor adds to a frame:
 // a frame that clears, draws the editor over it with every one of the
 // show's tracks open, and swaps, against the same frame without the editor,
-// in the same run, into a 7200x1240 off-screen target: wide enough that all
+// in the same run, into an 8400x1240 off-screen target: wide enough that all
 // 58 track columns and at least 64 rows are drawn. It runs on a headless
 // screen of its own (for GLUT's context).
 //
@@ -37,7 +37,7 @@ using KestrumSpace::Kestrum;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 300;
-constexpr int kWidth = 7200, kHeight = 1240;
+constexpr int kWidth = 8400, kHeight = 1240;
 
 static double g_row = 1024.0;
 static double benchRow() { return g_row; }
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
   }
   glViewport(0, 0, kWidth, kHeight);
 
-  editor_init(e->m_pBassSync->getSyncDevice(), {benchRow, benchSeek, benchPaused});
-  editor_key('\t');  // shown, every group open
+  editor_init(e->m_pBassSync->getSyncDevice(), {benchRow, benchSeek, benchPaused, 1.0});
+  g_editor.editor->key({TrackEditorKey::Tab});  // shown, every group open
   std::vector<double> bare, with, calls;
   timeFrames(&bare, &with, &calls);  // warm-up
   bare.clear(), with.clear(), calls.clear();
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
                a = benchSummarise(added);
   const EditorLayout& l = g_editor.layout;
   printf("track editor at %dx%d: %d of %zu tracks in columns, %d rows, %d frames\n", kWidth,
-         kHeight, l.columnCount, g_editor.names.size(),
+         kHeight, l.columnCount(), g_editor.editor->names().size(),
          (int)((l.gridBottom - l.gridY) / l.lineHeight), kFrames);
   printf("  clear + editor + glFinish + swap: mean %.2f ms, median %.2f ms, worst %.2f ms\n",
          w.mean, w.median, w.worst);

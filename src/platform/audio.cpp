@@ -522,3 +522,39 @@ uint32_t audio_channel_get_data(uint32_t stream, void* buffer, uint32_t length) 
     return audio_fail(AUDIO_ERROR_MEMORY, (uint32_t)AUDIO_FAIL);
   return audio_ok((uint32_t)(n / 2 * sizeof(float)));
 }
+
+bool audio_file_levels(const char* path, double slotSeconds, size_t mostSlots,
+                       const std::atomic<bool>* stop, std::vector<float>* levels, int* error) {
+  levels->clear();
+  if (!g_audio.open) return *error = AUDIO_ERROR_INIT, false;
+  if (!(slotSeconds > 0)) return *error = AUDIO_ERROR_ILLPARAM, false;
+  int64_t length;
+  mpg123_handle* mh = audio_open_decoder(path, 0, &length, error);
+  if (!mh) return false;
+  // Slots start at whole frames of their own: slot i at i * slotSeconds.
+  double framesPerSlot = slotSeconds * g_audio.rate;
+  std::vector<float> buffer(4096 * kChannels);
+  double sum = 0.0;
+  int64_t frame = 0, count = 0;
+  while (levels->size() < mostSlots && !stop->load()) {
+    size_t done = 0;
+    int result =
+        mpg123_read(mh, (unsigned char*)buffer.data(), buffer.size() * sizeof(float), &done);
+    size_t frames = done / AUDIO_BYTES_PER_FRAME;
+    for (size_t i = 0; i < frames && levels->size() < mostSlots; ++i, ++frame) {
+      if (frame >= (int64_t)((levels->size() + 1) * framesPerSlot)) {
+        levels->push_back(count ? (float)std::sqrt(sum / count) : 0.0f);
+        sum = 0.0;
+        count = 0;
+      }
+      for (int c = 0; c < kChannels; ++c)
+        sum += (double)buffer[i * kChannels + c] * buffer[i * kChannels + c];
+      count += kChannels;
+    }
+    if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;  // the end, or damage
+  }
+  if (count && levels->size() < mostSlots) levels->push_back((float)std::sqrt(sum / count));
+  mpg123_delete(mh);
+  *error = AUDIO_OK;
+  return true;
+}

@@ -31,7 +31,10 @@
 // streams play at once, mixed.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum {
   AUDIO_DEVICE_DEFAULT = -1,  // the system's default output
@@ -113,3 +116,12 @@ int64_t audio_channel_seconds_to_bytes(uint32_t stream, double seconds);
 // Fills `buffer` as `length` (an AUDIO_DATA_FFT* code) says; returns the
 // bytes written or AUDIO_FAIL.
 uint32_t audio_channel_get_data(uint32_t stream, void* buffer, uint32_t length);
+
+// The loudness of a sound file apart from any playback: the root mean
+// square of its samples (both channels) in each slot of `slotSeconds`, at
+// most `mostSlots` of them, into *levels. After audio_init; unlike the rest
+// it may run on a thread of its own (so it leaves audio_error_code alone),
+// and gives up early when *stop turns true. False with *error an
+// audio_error when the file cannot be decoded.
+bool audio_file_levels(const char* path, double slotSeconds, size_t mostSlots,
+                       const std::atomic<bool>* stop, std::vector<float>* levels, int* error);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -120,7 +121,7 @@ std::string TrackEdit::cycleInterpolation(int t, int32_t row) {
 std::string TrackEdit::removeKeys(const TrackEditRange& r) {
   if (!rangeValid(r)) return "no such tracks";
   Step step;
-  for (int t = r.firstTrack; t <= r.lastTrack; ++t)
+  for (int t : r.tracks)
     step.changes.push_back({t, m_current[t], without(m_current[t], r.firstRow, r.lastRow)});
   return apply(std::move(step));
 }
@@ -128,9 +129,9 @@ std::string TrackEdit::removeKeys(const TrackEditRange& r) {
 std::string TrackEdit::copy(const TrackEditRange& r) {
   if (!rangeValid(r)) return "no such tracks";
   Clip clip;
-  clip.tracks = r.lastTrack - r.firstTrack + 1;
+  clip.tracks = (int)r.tracks.size();
   clip.rows = r.lastRow - r.firstRow + 1;
-  for (int t = r.firstTrack; t <= r.lastTrack; ++t) {
+  for (int t : r.tracks) {
     TrackEditKeys keys;
     for (sync_key k : m_current[t])
       if (inRows(k, r.firstRow, r.lastRow)) {
@@ -148,16 +149,18 @@ std::string TrackEdit::cut(const TrackEditRange& r) {
   return fault.empty() ? removeKeys(r) : fault;
 }
 
-std::string TrackEdit::paste(int t, int32_t row) {
+std::string TrackEdit::paste(const std::vector<int>& tracks, int32_t row) {
   if (m_clip.tracks == 0) return "nothing copied";
   if ((int64_t)row + m_clip.rows - 1 > std::numeric_limits<int32_t>::max())
     return "would go past the last row";
+  if (!rangeValid({tracks, row, row})) return "no such tracks";
   Step step;
-  for (int c = 0; c < m_clip.tracks && t + c < trackCount(); ++c) {
+  for (int c = 0; c < m_clip.tracks && c < (int)tracks.size(); ++c) {
+    int t = tracks[c];
     TrackEditKeys add = m_clip.keys[c];
     for (sync_key& k : add) k.row += row;
-    TrackEditKeys after = merged(without(m_current[t + c], row, row + m_clip.rows - 1), add);
-    step.changes.push_back({t + c, m_current[t + c], after});
+    TrackEditKeys after = merged(without(m_current[t], row, row + m_clip.rows - 1), add);
+    step.changes.push_back({t, m_current[t], after});
   }
   return apply(std::move(step));
 }
@@ -168,7 +171,7 @@ std::string TrackEdit::shiftRows(const TrackEditRange& r, int32_t rows) {
   if (first < std::numeric_limits<int32_t>::min() || last > std::numeric_limits<int32_t>::max())
     return "would go past the first or last row";
   Step step;
-  for (int t = r.firstTrack; t <= r.lastTrack; ++t) {
+  for (int t : r.tracks) {
     TrackEditKeys moved;
     for (sync_key k : m_current[t])
       if (inRows(k, r.firstRow, r.lastRow)) {
@@ -184,16 +187,45 @@ std::string TrackEdit::shiftRows(const TrackEditRange& r, int32_t rows) {
 }
 
 std::string TrackEdit::scaleValues(const TrackEditRange& r, double factor) {
-  if (!rangeValid(r)) return "no such tracks";
   if (!std::isfinite(factor)) return kNotFinite;
+  return changeValues(r, [factor](double v) { return v * factor; });
+}
+
+std::string TrackEdit::addToValues(const TrackEditRange& r, double offset) {
+  if (!std::isfinite(offset)) return kNotFinite;
+  return changeValues(r, [offset](double v) { return v + offset; });
+}
+
+std::string TrackEdit::changeValues(const TrackEditRange& r,
+                                    const std::function<double(double)>& change) {
+  if (!rangeValid(r)) return "no such tracks";
   Step step;
-  for (int t = r.firstTrack; t <= r.lastTrack; ++t) {
+  for (int t : r.tracks) {
     TrackEditKeys after = m_current[t];
     for (sync_key& k : after)
       if (inRows(k, r.firstRow, r.lastRow)) {
-        k.value = (float)(k.value * factor);
-        if (!std::isfinite(k.value)) return "a scaled value would not be a finite number";
+        k.value = (float)change(k.value);
+        if (!std::isfinite(k.value)) return "a changed value would not be a finite number";
       }
+    step.changes.push_back({t, m_current[t], after});
+  }
+  return apply(std::move(step));
+}
+
+std::string TrackEdit::interpolateEnds(const TrackEditRange& r) {
+  if (!rangeValid(r)) return "no such tracks";
+  if (r.firstRow == r.lastRow) return "select two rows or more";
+  Step step;
+  for (int t : r.tracks) {
+    if (m_current[t].empty()) continue;  // no values to ramp between
+    sync_track now = {nullptr, m_current[t].data(), (int32_t)m_current[t].size()};
+    sync_key first{r.firstRow, (float)sync_get_val(&now, r.firstRow), SYNC_LINEAR};
+    // The last key goes on as the curve went from there: with the kind of
+    // the key on or before its row.
+    sync_key last{r.lastRow, (float)sync_get_val(&now, r.lastRow), SYNC_HOLD};
+    auto next = std::upper_bound(m_current[t].begin(), m_current[t].end(), last, byRow);
+    if (next != m_current[t].begin()) last.interpolation = (next - 1)->interpolation;
+    TrackEditKeys after = merged(without(m_current[t], r.firstRow, r.lastRow), {first, last});
     step.changes.push_back({t, m_current[t], after});
   }
   return apply(std::move(step));
@@ -261,20 +293,10 @@ void TrackEdit::restore(int t) {
   ++m_generation;
 }
 
-std::vector<int> TrackEdit::external() const {
-  std::vector<int> out;
-  for (int t = 0; t < trackCount(); ++t) {
-    const sync_track* track = m_tracks[t];
-    const TrackEditKeys& mine = m_current[t];
-    bool same =
-        (size_t)track->key_count == mine.size() &&
-        (mine.empty() || std::memcmp(track->keys, mine.data(), mine.size() * sizeof mine[0]) == 0);
-    if (!same) out.push_back(t);
-  }
-  return out;
-}
-
 bool TrackEdit::rangeValid(const TrackEditRange& r) const {
-  return r.firstTrack >= 0 && r.firstTrack <= r.lastTrack && r.lastTrack < trackCount() &&
-         r.firstRow <= r.lastRow;
+  if (r.tracks.empty() || r.firstRow > r.lastRow) return false;
+  std::vector<int> sorted = r.tracks;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted.front() >= 0 && sorted.back() < trackCount() &&
+         std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }

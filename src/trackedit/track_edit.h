@@ -4,27 +4,30 @@
 //
 //     TrackEdit edit(tracks);             // sync_track* of a device, not owned
 //     edit.setKey(3, 128, 0.5f);          // "" or why it was refused
-//     edit.copy({3, 4, 120, 135});        // tracks 3-4, rows 120-135
-//     edit.paste(5, 256);
+//     edit.copy({{3, 4}, 120, 135});      // tracks 3 and 4, rows 120-135
+//     edit.paste({5, 7}, 256);            // to tracks 5 and 7 from row 256
 //     edit.undo();  edit.redo();
 //     if (edit.changed(3)) ... save it, then edit.markSaved(3);
 //
 // Every edit replaces the track's key array at once (as a reload of its
 // file does), so whoever evaluates the track sees the edit in the same
 // frame. Rows stay strictly ascending by construction; a value that is not
-// a finite number is refused. Keys can also change outside the editor (a
-// track file reloaded): external() finds such tracks.
+// a finite number is refused. Keys a track file brings when it changes on
+// disk come in through replace() like any edit.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "sync/track.h"
 
-// Tracks firstTrack..lastTrack, rows firstRow..lastRow, both inclusive.
+// The tracks listed (in any order, none twice: those on screen, which a
+// filter or a folded group may leave apart), rows firstRow..lastRow
+// inclusive.
 struct TrackEditRange {
-  int firstTrack, lastTrack;
+  std::vector<int> tracks;
   int32_t firstRow, lastRow;
 };
 
@@ -48,11 +51,17 @@ class TrackEdit {
   std::string removeKeys(const TrackEditRange& r);
   std::string copy(const TrackEditRange& r);
   std::string cut(const TrackEditRange& r);
-  // The clipboard's keys at track t, row `row`: its rows there lose their
-  // keys first, so a paste over keys replaces them.
-  std::string paste(int t, int32_t row);
+  // The clipboard's keys from row `row` on: its first track's at tracks[0],
+  // the next at tracks[1] and so on, as far as there are tracks. Its rows
+  // there lose their keys first, so a paste over keys replaces them.
+  std::string paste(const std::vector<int>& tracks, int32_t row);
   std::string shiftRows(const TrackEditRange& r, int32_t rows);
   std::string scaleValues(const TrackEditRange& r, double factor);
+  std::string addToValues(const TrackEditRange& r, double offset);
+  // Per track: keys on the range's first and last row holding the values
+  // the track has there now, nothing between them, and a linear ramp from
+  // the first to the last.
+  std::string interpolateEnds(const TrackEditRange& r);
   // Replaces a track's keys as one step (recovered or reloaded keys).
   std::string replace(int t, const TrackEditKeys& keys);
 
@@ -68,11 +77,6 @@ class TrackEdit {
   const TrackEditKeys& saved(int t) const { return m_saved[t]; }
   // The keys are now what track t's file holds.
   void markSaved(int t, const TrackEditKeys& onDisk);
-
-  // Tracks whose key array no longer holds what the editor put there.
-  std::vector<int> external() const;
-  // Track t's keys as the editor has them, put back into the track.
-  void restore(int t);
 
   // The next generation after every change of keys (for callers that cache).
   uint64_t generation() const { return m_generation; }
@@ -94,6 +98,10 @@ class TrackEdit {
   };
 
   std::string apply(Step step);
+  // Track t's keys as the editor has them, put into the track.
+  void restore(int t);
+  // Every key value of the range through `change`, as one step.
+  std::string changeValues(const TrackEditRange& r, const std::function<double(double)>& change);
   void put(int t, const TrackEditKeys& keys);
   bool rangeValid(const TrackEditRange& r) const;
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,18 @@ std::string notOwnFile(const std::string& path) {
   if (S_ISDIR(status.st_mode)) return failure(path, EISDIR);
   if (S_ISLNK(status.st_mode)) return path + ": a symbolic link is there (not followed)";
   return path + ": something other than a regular file is there";
+}
+
+std::string megabytes(size_t bytes) {
+  char text[32];
+  snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+  return text;
+}
+
+bool named(const TrackEditNamedKeys& tracks, const std::string& name) {
+  for (const auto& track : tracks)
+    if (track.first == name) return true;
+  return false;
 }
 
 }  // namespace
@@ -120,51 +133,119 @@ std::string trackedit_write_recovery(const std::string& path, const TrackEditNam
   std::string text = "# unsaved edits of the preview's track editor\n";
   for (const auto& [name, keys] : tracks)
     text += "track " + name + "\n" + trackedit_key_text(name, keys);
+  // A file the next start would refuse to read is not written at all.
+  if (text.size() > kTrackEditRecoveryMost)
+    return path + ": the unsaved edits take " + megabytes(text.size()) + ", more than the " +
+           megabytes(kTrackEditRecoveryMost) + " a recovery file may hold: save them";
   std::string error;
   return output_write_own_file(path, text.data(), text.size(), &error) ? "" : error;
 }
 
-std::string trackedit_read_recovery(const std::string& path, TrackEditNamedKeys* tracks) {
-  tracks->clear();
-  std::string bytes;
-  int error;
+std::string trackedit_read_recovery(const std::string& path, TrackEditRecovery* found) {
+  *found = TrackEditRecovery();
   std::string fault = notOwnFile(path);
   if (!fault.empty()) return fault;
-  if (!input_read_file(path, &bytes, &error)) return error == ENOENT ? "" : failure(path, error);
-  fault = trackedit_parse_recovery(bytes, tracks);
-  return fault.empty() ? "" : path + ": " + fault;
+  std::string bytes;
+  int error;
+  if (!input_read_file(path, &bytes, &error, kTrackEditRecoveryMost)) {
+    if (error == ENOENT) return "";
+    if (error == EFBIG)
+      return path + ": larger than the " + megabytes(kTrackEditRecoveryMost) +
+             " a recovery file may hold; not read";
+    return failure(path, error);
+  }
+  trackedit_parse_recovery(bytes, found);
+  return "";
+}
+
+std::string trackedit_keep_damaged_recovery(const std::string& path, std::string* keptAs) {
+  std::string fault = notOwnFile(path);
+  if (!fault.empty()) return fault;  // nothing of the editor's own to keep
+  for (int n = 1; n < 1000; ++n) {
+    std::string name = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+    struct stat status;
+    if (lstat(name.c_str(), &status) == 0) continue;
+    if (errno != ENOENT) return failure(name, errno);
+    // link() never replaces a name that appeared meanwhile; then the
+    // original name goes.
+    if (link(path.c_str(), name.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return failure(name, errno);
+    }
+    if (unlink(path.c_str()) != 0) return failure(path, errno);
+    *keptAs = name;
+    return "";
+  }
+  return path + ": no free name to keep it under";
 }
 
 void trackedit_remove_recovery(const std::string& path) {
   if (notOwnFile(path).empty()) unlink(path.c_str());
 }
 
-std::string trackedit_parse_recovery(const std::string& text, TrackEditNamedKeys* tracks) {
-  tracks->clear();
+void trackedit_parse_recovery(const std::string& text, TrackEditRecovery* found) {
+  *found = TrackEditRecovery();
   // Split at the "track NAME" lines; what lies between is one track's text.
   std::istringstream in(text);
   std::string line, keysText, name;
-  bool any = false;
-  auto finish = [&](std::string* fault) {
-    if (!any) return true;
+  bool inTrack = false, stray = false;
+  auto finish = [&] {
+    if (!inTrack) return;
     TrackEditKeys keys;
-    if (!parseKeys(keysText, &keys, fault)) return false;
-    tracks->emplace_back(name, keys);
-    return true;
+    std::string fault;
+    if (name.find('\0') != std::string::npos)
+      found->skipped.push_back("a track name holding a NUL byte");  // names end there elsewhere
+    else if (!parseKeys(keysText, &keys, &fault))
+      found->skipped.push_back(name + ": " + fault);
+    else if (named(found->tracks, name))
+      found->skipped.push_back(name + ": given twice; the first is kept");
+    else
+      found->tracks.emplace_back(name, keys);
   };
-  std::string fault;
   while (std::getline(in, line)) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.compare(0, 6, "track ") == 0) {
-      if (!finish(&fault)) return name + ": " + fault;
+      finish();
       name = line.substr(6);
-      // A track's name ends at its first NUL everywhere else.
-      if (name.find('\0') != std::string::npos) return "a track name holds a NUL byte";
       keysText.clear();
-      any = true;
-    } else if (any) {
+      inTrack = true;
+    } else if (inTrack) {
       keysText += line + "\n";
+    } else if (!line.empty() && line[0] != '#') {
+      stray = true;
     }
   }
-  if (!finish(&fault)) return name + ": " + fault;
+  finish();
+  if (stray) found->skipped.push_back("(before the first track): lines of no track");
+}
+
+std::string trackedit_read_sections(const std::string& path, TrackEditSections* sections) {
+  sections->clear();
+  std::string bytes;
+  int error;
+  // A table of a few lines; anything near this size is no table of sections.
+  if (!input_read_file(path, &bytes, &error, 1u << 20)) return failure(path, error);
+  std::string fault = trackedit_parse_sections(bytes, sections);
+  return fault.empty() ? "" : path + ": " + fault;
+}
+
+std::string trackedit_parse_sections(const std::string& text, TrackEditSections* sections) {
+  sections->clear();
+  std::istringstream in(text);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::istringstream fields(line);
+    TrackEditSection s;
+    long long first, rows;
+    if (!(fields >> s.name) || s.name[0] == '#') continue;
+    if (!(fields >> first >> rows) || first < 0 || rows <= 0 || first > INT32_MAX ||
+        rows > INT32_MAX - first) {
+      sections->clear();
+      return "line " + std::to_string(number) + ": not NAME FIRST_ROW ROWS";
+    }
+    s.firstRow = (int32_t)first;
+    s.rows = (int32_t)rows;
+    sections->push_back(s);
+  }
   return "";
 }

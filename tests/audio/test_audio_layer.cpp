@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -80,6 +81,31 @@ TEST_F(AudioLayer, RefusesAnInfoFrameAnnouncingMoreFramesThanTheFileHolds) {
                                      AUDIO_STREAM_PRESCAN),
             0u);
   EXPECT_EQ(audio_error_code(), AUDIO_ERROR_FORMAT);
+}
+
+// A sine of amplitude 0.5 has a root mean square of 0.5 / sqrt(2) in every
+// slot; the slots end with the sound, or at the most asked for.
+TEST_F(AudioLayer, LevelsOfAFileApartFromPlayback) {
+  std::atomic<bool> stop{false};
+  std::vector<float> levels;
+  int error = -1;
+  std::string tone = dir + "/tone3s.mp3";
+  ASSERT_TRUE(audio_file_levels(tone.c_str(), 0.5, 1000, &stop, &levels, &error));
+  EXPECT_EQ(AUDIO_OK, error);
+  ASSERT_EQ(6u, levels.size());
+  for (size_t i = 1; i + 1 < levels.size(); ++i)
+    EXPECT_NEAR(0.5 / std::sqrt(2.0), levels[i], 0.02) << i;
+  ASSERT_TRUE(audio_file_levels(tone.c_str(), 0.5, 2, &stop, &levels, &error));
+  EXPECT_EQ(2u, levels.size());
+  stop = true;
+  ASSERT_TRUE(audio_file_levels(tone.c_str(), 0.5, 1000, &stop, &levels, &error));
+  EXPECT_TRUE(levels.empty());
+  stop = false;
+  EXPECT_FALSE(audio_file_levels((dir + "/text.mp3").c_str(), 0.5, 1000, &stop, &levels, &error));
+  EXPECT_EQ(AUDIO_ERROR_FORMAT, error);
+  EXPECT_FALSE(
+      audio_file_levels((dir + "/missing.mp3").c_str(), 0.5, 1000, &stop, &levels, &error));
+  EXPECT_EQ(AUDIO_ERROR_FILEOPEN, error);
 }
 
 TEST_F(AudioLayer, PrescanGivesTheExactLength) {

@@ -109,56 +109,82 @@ std::vector<EditCase> editCases() {
       {"remove keys of a range",
        kStart,
        [](TrackEdit& e) {
-         e.removeKeys({0, 1, 10, 40});
+         e.removeKeys({{0, 1}, 10, 40});
        },
        {"0 1 l", "8 5 h", ""}},
       {"cut and paste moves keys to other tracks and rows",
        kStart,
        [](TrackEdit& e) {
-         e.cut({0, 0, 10, 20});
-         e.paste(2, 100);
+         e.cut({{0}, 10, 20});
+         e.paste({2}, 100);
        },
        {"0 1 l, 32 3 s", "8 5 h", "106 2 h"}},
       {"paste over keys replaces the pasted rows only",
        kStart,
        [](TrackEdit& e) {
-         e.copy({0, 1, 0, 9});  // 10 rows: 0 1 l | 8 5 h
-         e.paste(0, 12);        // rows 12-21 of tracks 0 and 1
+         e.copy({{0, 1}, 0, 9});  // 10 rows: 0 1 l | 8 5 h
+         e.paste({0, 1}, 12);     // rows 12-21 of tracks 0 and 1
        },
        {"0 1 l, 12 1 l, 32 3 s", "8 5 h, 20 5 h", ""}},
       {"paste past the last track keeps what fits",
        kStart,
        [](TrackEdit& e) {
-         e.copy({0, 1, 0, 16});
-         e.paste(2, 0);
+         e.copy({{0, 1}, 0, 16});
+         e.paste({2}, 0);
        },
        {kStart[0], kStart[1], "0 1 l, 16 2 h"}},
       {"paste twice pastes the same keys",
        kStart,
        [](TrackEdit& e) {
-         e.copy({1, 1, 8, 8});
-         e.paste(1, 9);
-         e.paste(1, 10);
+         e.copy({{1}, 8, 8});
+         e.paste({1}, 9);
+         e.paste({1}, 10);
        },
        {kStart[0], "8 5 h, 9 5 h, 10 5 h", ""}},
       {"shift a range down over other keys",
        kStart,
        [](TrackEdit& e) {
-         e.shiftRows({0, 0, 0, 16}, 20);
+         e.shiftRows({{0}, 0, 16}, 20);
        },
        {"20 1 l, 36 2 h", "8 5 h", ""}},
       {"shift a range up over a key and before row 0",
        kStart,
        [](TrackEdit& e) {
-         e.shiftRows({0, 1, 8, 40}, -10);
+         e.shiftRows({{0, 1}, 8, 40}, -10);
        },
        {"6 2 h, 22 3 s", "-2 5 h", ""}},
       {"scale the values of a range",
        kStart,
        [](TrackEdit& e) {
-         e.scaleValues({0, 1, 10, 40}, -2);
+         e.scaleValues({{0, 1}, 10, 40}, -2);
        },
        {"0 1 l, 16 -4 h, 32 -6 s", "8 5 h", ""}},
+      {"a range of tracks apart leaves the tracks between alone",
+       kStart,
+       [](TrackEdit& e) {
+         e.setKey(2, 8, 4);
+         e.removeKeys({{0, 2}, 0, 40});
+       },
+       {"", "8 5 h", ""}},
+      {"paste to tracks apart, in the order given",
+       kStart,
+       [](TrackEdit& e) {
+         e.copy({{0, 1}, 0, 9});  // 0 1 l | 8 5 h
+         e.paste({2, 0}, 40);
+       },
+       {"0 1 l, 16 2 h, 32 3 s, 48 5 h", "8 5 h", "40 1 l"}},
+      {"add an offset to the values of a range",
+       kStart,
+       [](TrackEdit& e) {
+         e.addToValues({{0, 1}, 10, 40}, 0.5);
+       },
+       {"0 1 l, 16 2.5 h, 32 3.5 s", "8 5 h", ""}},
+      {"interpolate between a range's ends keeps their values and ramps",
+       kStart,
+       [](TrackEdit& e) {
+         e.interpolateEnds({{0, 1, 2}, 4, 24});
+       },
+       {"0 1 l, 4 1.25 l, 24 2 h, 32 3 s", "4 5 l, 24 5 h", ""}},
       {"replace a track's keys",
        kStart,
        [](TrackEdit& e) { e.replace(1, keys("1 1 e, 2 2 e")); },
@@ -176,12 +202,12 @@ std::vector<EditCase> editCases() {
        [](TrackEdit& e) {
          e.setKey(2, 0, 9);
          e.cycleInterpolation(2, 0);
-         e.copy({0, 0, 0, 31});
-         e.paste(1, 64);
-         e.shiftRows({1, 1, 60, 100}, 4);
-         e.scaleValues({1, 1, 68, 68}, 10);
-         e.removeKeys({0, 0, 32, 32});
-         e.cut({2, 2, 0, 0});
+         e.copy({{0}, 0, 31});
+         e.paste({1}, 64);
+         e.shiftRows({{1}, 60, 100}, 4);
+         e.scaleValues({{1}, 68, 68}, 10);
+         e.removeKeys({{0}, 32, 32});
+         e.cut({{2}, 0, 0});
        },
        {"0 1 l, 16 2 h", "8 5 h, 68 10 l, 84 2 h", ""}},
   };
@@ -217,15 +243,18 @@ TEST(TrackEdit, RefusesWhatWouldBreakTheKeys) {
   const float inf = std::numeric_limits<float>::infinity();
   EXPECT_NE("", edit.setKey(0, 4, std::nanf("")));
   EXPECT_NE("", edit.setKey(0, 4, inf));
-  EXPECT_NE("", edit.scaleValues({0, 0, 0, 40}, 1e39));  // 3e39 is no float
-  EXPECT_NE("", edit.scaleValues({0, 0, 0, 40}, std::nan("")));
+  EXPECT_NE("", edit.scaleValues({{0}, 0, 40}, 1e39));  // 3e39 is no float
+  EXPECT_NE("", edit.scaleValues({{0}, 0, 40}, std::nan("")));
   EXPECT_NE("", edit.cycleInterpolation(0, 5));  // no key there
-  EXPECT_NE("", edit.paste(0, 0));               // nothing copied
-  EXPECT_NE("", edit.shiftRows({0, 0, 0, 40}, std::numeric_limits<int32_t>::max()));
-  EXPECT_NE("", edit.removeKeys({2, 3, 0, 1}));  // no track 3
+  EXPECT_NE("", edit.paste({0}, 0));             // nothing copied
+  EXPECT_NE("", edit.shiftRows({{0}, 0, 40}, std::numeric_limits<int32_t>::max()));
+  EXPECT_NE("", edit.removeKeys({{2, 3}, 0, 1}));  // no track 3
+  EXPECT_NE("", edit.removeKeys({{1, 1}, 0, 1}));  // a track twice
+  EXPECT_NE("", edit.addToValues({{0}, 0, 40}, 4e38));
+  EXPECT_NE("", edit.interpolateEnds({{0}, 4, 4}));  // one row: no ends
   EXPECT_NE("", edit.replace(1, keys("5 1 h, 5 2 h")));
-  edit.copy({0, 0, 0, 1});
-  EXPECT_NE("", edit.paste(0, std::numeric_limits<int32_t>::max()));
+  edit.copy({{0}, 0, 1});
+  EXPECT_NE("", edit.paste({0}, std::numeric_limits<int32_t>::max()));
   EXPECT_FALSE(edit.canUndo());
   EXPECT_EQ(kStart[0], tracks.inTrack(0));
 }
@@ -249,7 +278,7 @@ TEST(TrackEdit, AStepThatChangesNothingIsNoStep) {
   Tracks tracks(kStart);
   TrackEdit edit(tracks.list());
   edit.setKey(0, 0, 1);  // the same key again
-  edit.removeKeys({2, 2, 0, 100});
+  edit.removeKeys({{2}, 0, 100});
   EXPECT_FALSE(edit.canUndo());
 }
 
@@ -262,17 +291,6 @@ TEST(TrackEdit, AnEditAfterUndoDropsTheRedo) {
   edit.setKey(2, 3, 3);
   EXPECT_FALSE(edit.canRedo());
   EXPECT_EQ("1 1 h, 3 3 h", tracks.inTrack(2));
-}
-
-TEST(TrackEdit, FindsKeysChangedOutsideAndPutsItsOwnBack) {
-  Tracks tracks(kStart);
-  TrackEdit edit(tracks.list());
-  EXPECT_TRUE(edit.external().empty());
-  tracks.data.tracks[1]->keys[0].value = 6;  // as a reloaded file would
-  EXPECT_EQ(std::vector<int>{1}, edit.external());
-  edit.restore(1);
-  EXPECT_TRUE(edit.external().empty());
-  EXPECT_EQ(kStart[1], tracks.inTrack(1));
 }
 
 }  // namespace

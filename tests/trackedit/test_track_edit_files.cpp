@@ -132,20 +132,109 @@ TEST_F(Files, ADirectoryIsAnErrorAndNothingIsLeftBehind) {
 TEST_F(Files, RecoveryFileRoundTrip) {
   TrackEditNamedKeys tracks = {{"Camera:fov", keys}, {"strobo", {}}, {"3dscale", {keys[1]}}};
   ASSERT_EQ("", trackedit_write_recovery(at.recoveryPath, tracks));
-  TrackEditNamedKeys read;
+  TrackEditRecovery read;
   ASSERT_EQ("", trackedit_read_recovery(at.recoveryPath, &read));
-  ASSERT_EQ(3u, read.size());
+  ASSERT_EQ(3u, read.tracks.size());
+  EXPECT_TRUE(read.skipped.empty());
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(tracks[i].first, read[i].first);
-    EXPECT_TRUE(trackedit_same_keys(tracks[i].second, read[i].second)) << tracks[i].first;
+    EXPECT_EQ(tracks[i].first, read.tracks[i].first);
+    EXPECT_TRUE(trackedit_same_keys(tracks[i].second, read.tracks[i].second)) << tracks[i].first;
   }
-  std::ofstream(at.recoveryPath) << "track x\n5 1 hold\n3 1 hold\n";
-  EXPECT_NE("", trackedit_read_recovery(at.recoveryPath, &read));
-  std::ofstream(at.recoveryPath) << std::string("track strobo\n0 0 hold\ntrack Cam\0era\n", 36);
-  EXPECT_NE("", trackedit_read_recovery(at.recoveryPath, &read));
   fs::remove(at.recoveryPath);
   EXPECT_EQ("", trackedit_read_recovery(at.recoveryPath, &read));
-  EXPECT_TRUE(read.empty());
+  EXPECT_TRUE(read.tracks.empty());
+}
+
+// A damaged recovery file gives up only its damaged parts, each named with
+// the reason: the tracks that read whole are kept.
+struct DamagedCase {
+  const char* what;
+  std::string text;
+  const char* kept;     // names of the tracks taken, space-separated
+  const char* skipped;  // the skipped lines, joined by " | "
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
+
+class DamagedRecovery : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedRecovery, KeepsTheGoodTracksAndSaysWhatWasSkipped) {
+  const DamagedCase& c = GetParam();
+  TrackEditRecovery found;
+  trackedit_parse_recovery(c.text, &found);
+  std::string kept, skipped;
+  for (const auto& track : found.tracks) kept += (kept.empty() ? "" : " ") + track.first;
+  for (const std::string& line : found.skipped) skipped += (skipped.empty() ? "" : " | ") + line;
+  EXPECT_EQ(c.kept, kept);
+  EXPECT_EQ(c.skipped, skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedRecovery,
+    testing::Values(
+        DamagedCase{"whole", "# x\ntrack a\n0 1 hold\ntrack b\n", "a b", ""},
+        DamagedCase{"one bad track among good ones",
+                    "track a\n0 1 hold\ntrack x\n5 1 hold\n3 1 hold\ntrack b\n4 2 linear\n", "a b",
+                    "x: 2: row 3 does not come after row 5"},
+        DamagedCase{"CR LF line ends", "# x\r\ntrack a\r\n0 1 hold\r\n8 2 linear\r\n", "a", ""},
+        DamagedCase{"a name line ending in CR CR LF", "track b\r\r\n0 1 hold\r\n", "b", ""},
+        DamagedCase{"a NUL in a name", std::string("track a\n0 0 hold\ntrack Cam\0era\n", 29), "a",
+                    "a track name holding a NUL byte"},
+        DamagedCase{"a track twice", "track a\n0 1 hold\ntrack a\n0 2 hold\n", "a",
+                    "a: given twice; the first is kept"},
+        DamagedCase{"text before the first track", "junk\ntrack a\n", "a",
+                    "(before the first track): lines of no track"}));
+
+// The music's section table: names and rows; a line that is not one fails
+// the table with its number.
+TEST(Sections, ReadsTheTableAndNamesAWrongLine) {
+  TrackEditSections s;
+  EXPECT_EQ("", trackedit_parse_sections("# name first rows\n\nintro 0 512 0 16 what\n"
+                                         "drop1 1024 1024\n",
+                                         &s));
+  ASSERT_EQ(2u, s.size());
+  EXPECT_EQ("drop1", s[1].name);
+  EXPECT_EQ(1024, s[1].firstRow);
+  EXPECT_EQ(1024, s[1].rows);
+  for (const char* wrong :
+       {"intro 0\n", "intro -1 5\n", "intro 0 0\n", "intro x 5\n", "intro 2147483000 1000\n"}) {
+    EXPECT_EQ("line 1: not NAME FIRST_ROW ROWS", trackedit_parse_sections(wrong, &s)) << wrong;
+    EXPECT_TRUE(s.empty());
+  }
+  EXPECT_NE(std::string::npos,
+            trackedit_read_sections("/nonexistent/sections.txt", &s).find("No such file"));
+}
+
+TEST_F(Files, ADamagedRecoveryFileIsKeptAsideUnderAFreeName) {
+  std::ofstream(at.recoveryPath) << "track x\n5 1 hold\n3 1 hold\n";
+  std::ofstream(at.recoveryPath + ".damaged") << "older";
+  std::string keptAs;
+  ASSERT_EQ("", trackedit_keep_damaged_recovery(at.recoveryPath, &keptAs));
+  EXPECT_EQ(at.recoveryPath + ".damaged-2", keptAs);
+  EXPECT_FALSE(fs::exists(at.recoveryPath));
+  EXPECT_EQ("older", slurp(at.recoveryPath + ".damaged"));
+  EXPECT_EQ("track x\n5 1 hold\n3 1 hold\n", slurp(keptAs));
+}
+
+TEST_F(Files, ARecoveryFileTooLargeIsNeitherReadNorWritten) {
+  {
+    std::ofstream big(at.recoveryPath);
+    big << "track a\n";
+    std::string line(1 << 20, '#');
+    line += "\n";
+    for (size_t written = 0; written <= kTrackEditRecoveryMost; written += line.size()) big << line;
+  }
+  TrackEditRecovery read;
+  std::string fault = trackedit_read_recovery(at.recoveryPath, &read);
+  EXPECT_NE(std::string::npos, fault.find("larger than the 16.0 MB a recovery file may hold"))
+      << fault;
+  EXPECT_TRUE(read.tracks.empty());
+
+  TrackEditKeys many;
+  for (int32_t row = 0; row < 3000000; ++row) many.push_back({row, 1.0f, SYNC_HOLD});
+  fault = trackedit_write_recovery(at.recoveryPath + "2", {{"a", many}});
+  EXPECT_NE(std::string::npos, fault.find("a recovery file may hold: save them")) << fault;
+  EXPECT_FALSE(fs::exists(at.recoveryPath + "2"));
 }
 
 // The recovery file is the editor's own: written, read and removed only as
@@ -171,7 +260,8 @@ TEST_P(RecoveryPlace, OnlyARegularFileIsTheEditorsOwn) {
   const RecoveryCase& c = GetParam();
   fs::create_directory(root + "/elsewhere");
   ASSERT_EQ(0, sh(c.setup));
-  TrackEditNamedKeys tracks = {{"strobo", keys}}, read;
+  TrackEditNamedKeys tracks = {{"strobo", keys}};
+  TrackEditRecovery read;
   std::string wrote = trackedit_write_recovery(at.recoveryPath, tracks);
   std::string readBack = trackedit_read_recovery(at.recoveryPath, &read);
   if (*c.fault) {
@@ -180,7 +270,7 @@ TEST_P(RecoveryPlace, OnlyARegularFileIsTheEditorsOwn) {
   } else {
     EXPECT_EQ("", wrote);
     EXPECT_EQ("", readBack);
-    EXPECT_EQ(1u, read.size());
+    EXPECT_EQ(1u, read.tracks.size());
   }
   EXPECT_EQ(0, sh(std::string(c.check) + " && test -z \"$(ls -A . | grep -v '^.recovery$')\""))
       << c.check;

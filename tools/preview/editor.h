@@ -1,11 +1,14 @@
 // editor.h - the preview's live track editor: a tracker view of every sync
-// track drawn over the picture with Dear ImGui, keys to edit them, saving,
-// recovery of unsaved edits. The keys and their model are in
-// src/trackedit/; this is the view and the key bindings.
+// track drawn over the picture with Dear ImGui. The editing itself (cursor,
+// selection, questions, saving, recovery) is the controller in
+// src/trackedit/track_editor.h; this is the window's side: GLUT's keys and
+// mouse translated into the controller's events, and the drawing.
 //
 //     editor_init(device, player);            // after the show read its tracks
 //     ... in the GLUT callbacks, before the player's own keys:
 //     if (editor_key(key)) return;             // taken by the editor
+//     ... a track file changed on disk (track_reload.h):
+//     if (!editor_track_file_changed(name, keys)) ...not the editor's: put it in...
 //     ... each frame, after the picture and the player's text:
 //     editor_frame(row);
 //     if (want to quit && !editor_may_quit()) ...   // asks once more first
@@ -15,6 +18,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "sync/track.h"
 
 struct sync_device;
 
@@ -23,14 +29,18 @@ struct EditorPlayer {
   double (*row)();           // the row on screen
   void (*seek)(double row);  // shows that row (paused: stays there)
   bool (*paused)();
+  double rowsPerSecond;   // of the music
+  std::string musicPath;  // for its loudness beside the rows; "" for none
 };
 
 // Opens the device's tracks for editing. The track files live where the
 // device reads them. In a show folder (--show DIR) their texts go to
 // DIR/saved/ and unsaved edits to DIR/.preview-edits.recovery; the built-in
 // show is edited only in a source tree (content/choreo beside data/, the
-// texts to content/choreo/saved/), and elsewhere (installed) nothing is
-// written: the status line says how to make a show of one's own.
+// texts to content/choreo/saved/, the music's section names from
+// content/music/sections.txt), and elsewhere (installed) nothing is
+// written: the status line says how to make a show of one's own. The
+// music's loudness per row is read in the background meanwhile.
 void editor_init(sync_device* device, const EditorPlayer& player);
 
 // GLUT's keyboard, special-key and mouse events; true when the editor took
@@ -41,8 +51,12 @@ bool editor_special_key(int key);
 void editor_mouse(int button, int state, int x, int y);
 void editor_motion(int x, int y);
 
-// Draws the editor when it is shown; keeps the recovery file and watches
-// for track files changed under unsaved edits either way.
+// A track's file changed on disk and holds `keys` now: the editor takes
+// them, or asks first when the track has unsaved edits. False for a track
+// the editor does not hold.
+bool editor_track_file_changed(const std::string& name, const std::vector<sync_key>& keys);
+
+// Draws the editor when it is shown; keeps the recovery file either way.
 void editor_frame(double row);
 
 // False (once) while there are unsaved edits: the editor asks first, and

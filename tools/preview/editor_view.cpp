@@ -1,6 +1,8 @@
-// editor_view.cpp - draws the track editor with Dear ImGui: the tracker
-// (rows down, Rows.h's beats and bars, the playing row marked; one column per
-// track under its group's name), the curve of the cursor's track, the
+// editor_view.cpp - draws the track editor with Dear ImGui from the
+// controller's state, which it only reads: the tracker (rows down, Rows.h's
+// beats and bars, the music's sections, bookmarks and the loop beside the
+// row numbers, the playing row marked; one column per track under its
+// group's name, as wide as its name), the curve of the cursor's track, the
 // status line and any open question. Cells are drawn straight into the
 // window's draw list, which keeps a frame of thousands of cells cheap.
 #include <imgui.h>
@@ -15,8 +17,9 @@
 
 namespace {
 
-constexpr float kColumnWidth = 74.0f;
-constexpr float kRowNumberWidth = 52.0f;
+constexpr float kLoudnessWidth = 14.0f;   // the music's loudness, left of the row number
+constexpr float kRowNumberWidth = 72.0f;  // the loudness, the number and a bookmark's mark
+constexpr float kLongestColumn = 150.0f;
 constexpr float kCurveHeight = 110.0f;
 constexpr float kPlayerStatusHeight = 24.0f;  // left free for the player's line
 constexpr int32_t kCurveRows = 64;            // each side of the cursor
@@ -33,152 +36,162 @@ const ImU32 kCursor = IM_COL32(255, 200, 40, 255);
 const ImU32 kSelection = IM_COL32(255, 200, 40, 60);
 const ImU32 kChanged = IM_COL32(255, 150, 80, 255);
 const ImU32 kCurve = IM_COL32(120, 220, 140, 255);
-
-char kindMark(sync_interpolation kind) {
-  switch (kind) {
-    case SYNC_HOLD:
-      return '-';
-    case SYNC_LINEAR:
-      return '/';
-    case SYNC_SMOOTHSTEP:
-      return '~';
-    case SYNC_EASE_IN:
-      return '^';
-    default:
-      return '?';
-  }
-}
-
-const char* kindName(sync_interpolation kind) {
-  static const char* names[] = {"hold", "linear", "smoothstep", "easein"};
-  return kind >= 0 && kind < 4 ? names[kind] : "other";
-}
+const ImU32 kBookmark = IM_COL32(120, 200, 255, 255);
+const ImU32 kLoop = IM_COL32(120, 220, 140, 60);
+const ImU32 kSection = IM_COL32(200, 170, 255, 255);
+const ImU32 kLoudness = IM_COL32(255, 170, 60, 170);
+const ImU32 kNotice = IM_COL32(255, 120, 90, 255);
 
 std::string shortName(const std::string& name) {
   size_t colon = name.find(':');
   return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
-bool inSelection(const Editor& e, int column, int32_t row) {
-  if (!e.selecting) return false;
-  return column >= std::min(e.anchorColumn, e.column) &&
-         column <= std::max(e.anchorColumn, e.column) && row >= std::min(e.anchorRow, e.row) &&
-         row <= std::max(e.anchorRow, e.row);
-}
-
 // ---- the tracker ---------------------------------------------------------------
 
-void keepCursorInView(Editor& e, int fit) {
-  if (e.column < e.firstColumn) e.firstColumn = e.column;
-  if (e.column >= e.firstColumn + fit) e.firstColumn = e.column - fit + 1;
-  e.firstColumn = std::max(0, std::min(e.firstColumn, (int)e.columns.size() - fit));
-  e.firstColumn = std::max(e.firstColumn, 0);
+float textWidth(const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; }
+
+// A column as wide as its track's name and its widest value, within bounds.
+float columnWidth(const TrackEditor& e, int c, float valueWidth) {
+  int t = e.trackAt(c);
+  float name = t >= 0 ? textWidth(shortName(e.names()[t])) : textWidth("[+] " + e.groupAt(c));
+  return std::min(kLongestColumn, std::max(valueWidth, name) + 8.0f);
 }
 
-void drawHeader(ImDrawList* dl, const Editor& e, float x, float y, float line) {
+// The columns that fit between left and right, the cursor's among them.
+void layColumns(const TrackEditor& e, EditorLayout* l, float left, float right) {
+  int count = (int)e.columns().size();
+  float valueWidth = textWidth("-000." + std::string(e.decimals(), '0') + "~");
+  std::vector<float> width(count);
+  for (int c = 0; c < count; ++c) width[c] = columnWidth(e, c, valueWidth);
+  auto span = [&](int from, int to) {  // from..to inclusive
+    float sum = 0;
+    for (int c = from; c <= to; ++c) sum += width[c];
+    return sum;
+  };
+  float room = right - left;
+  int first = std::max(0, std::min(l->firstColumn, count - 1));
+  if (e.column() < first) first = e.column();
+  while (first < e.column() && span(first, e.column()) > room) ++first;
+  while (first > 0 && span(first - 1, count - 1) <= room) --first;  // no room left empty
+  l->firstColumn = first;
+  l->columnLeft.assign(1, left);
+  for (int c = first; c < count && l->columnLeft.back() + width[c] <= right; ++c)
+    l->columnLeft.push_back(l->columnLeft.back() + width[c]);
+  if (l->columnLeft.size() == 1 && first < count)  // one column at least
+    l->columnLeft.push_back(right);
+}
+
+float columnX(const EditorLayout& l, int c) { return l.columnLeft[c - l.firstColumn]; }
+float columnRight(const EditorLayout& l, int c) { return l.columnLeft[c - l.firstColumn + 1]; }
+
+void drawHeading(ImDrawList* dl, const TrackEditor& e, const EditorLayout& l, float y, float line) {
   std::string lastGroup = "\x01";
-  for (int c = e.firstColumn; c < e.firstColumn + e.layout.columnCount; ++c) {
-    float cx = x + kRowNumberWidth + (c - e.firstColumn) * kColumnWidth;
-    std::string group = editor_group_at(c);
-    int t = editor_track_at(c);
+  for (int c = l.firstColumn; c < l.firstColumn + l.columnCount(); ++c) {
+    float cx = columnX(l, c), width = columnRight(l, c) - cx;
+    std::string group = e.groupAt(c);
+    int t = e.trackAt(c);
     if (group != lastGroup) {
       std::string label = (t < 0 ? "[+] " : "[-] ") + (group.empty() ? "(none)" : group);
       dl->AddText(ImVec2(cx + 2, y), kDim, label.c_str());
       dl->AddLine(ImVec2(cx, y), ImVec2(cx, y + 2 * line), kBarLine);
       lastGroup = group;
     }
-    std::string name = t < 0 ? "" : shortName(e.names[t]);
-    // The end of a long name tells its neighbours apart (hand_left1_y, _z).
-    if (name.size() > 10) name = "~" + name.substr(name.size() - 9);
-    ImU32 colour = t >= 0 && e.edit->changed(t) ? kChanged : kText;
+    std::string name = t < 0 ? "" : shortName(e.names()[t]);
+    // A name longer than the widest column shows its end, which tells its
+    // neighbours apart (hand_left1_y, _z).
+    while (name.size() > 2 && textWidth(name) > width - 6) name = "~" + name.substr(2);
+    ImU32 colour = t >= 0 && e.edit().changed(t) ? kChanged : kText;
     dl->AddText(ImVec2(cx + 2, y + line), colour, name.c_str());
   }
 }
 
-void drawCell(ImDrawList* dl, const Editor& e, int t, int32_t row, ImVec2 at) {
-  const sync_track* track = e.edit->track(t);
-  char text[32];
-  int k = e.edit->keyAt(t, row);
-  if (k >= 0) {
-    const sync_key& key = e.edit->keys(t)[k];
-    snprintf(text, sizeof text, "%.3f%c", key.value, kindMark(key.interpolation));
-    dl->AddText(at, kText, text);
-    return;
-  }
-  // Between the first key and the last: the value the show reads there.
-  if (track->key_count < 2 || row < track->keys[0].row ||
-      row > track->keys[track->key_count - 1].row)
-    return;
-  snprintf(text, sizeof text, "%.3f", sync_get_val(track, row));
-  dl->AddText(at, kDim, text);
+void drawCell(ImDrawList* dl, const TrackEditor& e, int t, int32_t row, ImVec2 at) {
+  TrackEditorCell cell = e.cell(t, row);
+  if (cell.text.empty()) return;
+  if (cell.key) cell.text += cell.kind;
+  dl->AddText(at, cell.key ? kText : kDim, cell.text.c_str());
 }
 
 int gridRows(const EditorLayout& l) { return (int)((l.gridBottom - l.gridY) / l.lineHeight); }
 
-// Row bands, bar lines, the playing row and the row numbers.
-void drawRows(ImDrawList* dl, const Editor& e, double playRow, bool playing) {
-  const EditorLayout& l = e.layout;
-  float right = l.gridX + kRowNumberWidth + l.columnCount * kColumnWidth;
-  int32_t playing_row = (int32_t)std::floor(playRow);
+// Row bands, bar lines, the playing row, the row numbers with bookmarks and
+// the loop, and the sections' names where they start (or at the top).
+void drawRows(ImDrawList* dl, const TrackEditor& e, const EditorLayout& l, float stripX,
+              double playRow, bool playing) {
+  float right = l.columnLeft.empty() ? l.gridX + kRowNumberWidth : l.columnLeft.back();
+  int32_t playingRow = (int32_t)std::floor(playRow);
   for (int i = 0; i < gridRows(l); ++i) {
     int32_t row = l.topRow + i;
     if (row < 0) continue;
     float y = l.gridY + i * l.lineHeight;
     if ((row / ROWS_PER_BEAT) % 2 == 0)
       dl->AddRectFilled(ImVec2(l.gridX, y), ImVec2(right, y + l.lineHeight), kBeatBand);
+    if (row >= e.loopFirst() && row <= e.loopLast())
+      dl->AddRectFilled(ImVec2(l.gridX, y), ImVec2(l.gridX + kRowNumberWidth, y + l.lineHeight),
+                        kLoop);
     if (row % ROWS_PER_BAR == 0) dl->AddLine(ImVec2(l.gridX, y), ImVec2(right, y), kBarLine);
-    if (row == playing_row)
+    if (row == playingRow)
       dl->AddRectFilled(ImVec2(l.gridX, y), ImVec2(right, y + l.lineHeight),
                         playing ? kPlayRow : IM_COL32(40, 110, 200, 70));
+    float level = e.loudness(row);
+    if (level > 0)
+      dl->AddRectFilled(ImVec2(l.gridX + 1, y + 1),
+                        ImVec2(l.gridX + 1 + level * (kLoudnessWidth - 3), y + l.lineHeight - 1),
+                        kLoudness);
     char number[16];
     snprintf(number, sizeof number, "%6d", row);
-    dl->AddText(ImVec2(l.gridX, y), row % ROWS_PER_BEAT == 0 ? kText : kFaint, number);
+    dl->AddText(ImVec2(l.gridX + kLoudnessWidth, y), row % ROWS_PER_BEAT == 0 ? kText : kFaint,
+                number);
+    if (e.bookmarks().count(row))
+      dl->AddText(ImVec2(l.gridX + kRowNumberWidth - 10, y), kBookmark, "*");
+    const TrackEditSection* s = e.sectionAt(row);
+    if (s && (row == s->firstRow || i == 0))
+      dl->AddText(ImVec2(stripX, y), kSection, s->name.c_str());
   }
 }
 
-void drawColumn(ImDrawList* dl, const Editor& e, int c) {
-  const EditorLayout& l = e.layout;
-  float x = l.gridX + kRowNumberWidth + (c - e.firstColumn) * kColumnWidth;
-  int t = editor_track_at(c);
+void drawColumn(ImDrawList* dl, const TrackEditor& e, const EditorLayout& l, int c) {
+  float x = columnX(l, c), end = columnRight(l, c);
+  int t = e.trackAt(c);
   for (int i = 0; i < gridRows(l); ++i) {
     int32_t row = l.topRow + i;
     if (row < 0) continue;
     ImVec2 at(x + 2, l.gridY + i * l.lineHeight);
-    ImVec2 end(x + kColumnWidth - 2, at.y + l.lineHeight);
-    if (inSelection(e, c, row)) dl->AddRectFilled(ImVec2(x, at.y), end, kSelection);
+    ImVec2 corner(end - 2, at.y + l.lineHeight);
+    if (e.inSelection(c, row)) dl->AddRectFilled(ImVec2(x, at.y), corner, kSelection);
     if (t >= 0) drawCell(dl, e, t, row, at);
-    if (c == e.column && row == e.row) dl->AddRect(ImVec2(x, at.y), end, kCursor, 0.0f, 0, 2.0f);
+    if (c == e.column() && row == e.row())
+      dl->AddRect(ImVec2(x, at.y), corner, kCursor, 0.0f, 0, 2.0f);
   }
 }
 
 // The cells go into child windows of a few columns each: every window's
 // draw list is limited to 65536 vertices (16-bit indices, which the OpenGL2
 // backend needs), and a wide screen full of cells holds more than that.
-void drawCells(Editor& e) {
+void drawCells(const TrackEditor& e, const EditorLayout& l) {
   constexpr int kColumnsPerList = 6;
-  const EditorLayout& l = e.layout;
-  for (int first = 0; first < l.columnCount; first += kColumnsPerList) {
-    int count = std::min(kColumnsPerList, l.columnCount - first);
-    ImGui::SetCursorScreenPos(ImVec2(l.gridX + kRowNumberWidth + first * kColumnWidth, l.gridY));
+  for (int first = 0; first < l.columnCount(); first += kColumnsPerList) {
+    int last = std::min(first + kColumnsPerList, l.columnCount());
+    ImGui::SetCursorScreenPos(ImVec2(l.columnLeft[first], l.gridY));
     ImGui::BeginChild(
         ImGui::GetID((void*)(intptr_t)(first + 1)),
-        ImVec2(count * kColumnWidth, l.gridBottom - l.gridY), false,
+        ImVec2(l.columnLeft[last] - l.columnLeft[first], l.gridBottom - l.gridY), false,
         ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    for (int c = e.firstColumn + first; c < e.firstColumn + first + count; ++c)
-      drawColumn(dl, e, c);
+    for (int c = l.firstColumn + first; c < l.firstColumn + last; ++c) drawColumn(dl, e, l, c);
     ImGui::EndChild();
   }
 }
 
 // ---- the curve -----------------------------------------------------------------
 
-void drawCurve(ImDrawList* dl, const Editor& e, ImVec2 from, ImVec2 to, double playRow) {
+void drawCurve(ImDrawList* dl, const TrackEditor& e, ImVec2 from, ImVec2 to, double playRow) {
   dl->AddRectFilled(from, to, IM_COL32(0, 0, 0, 120));
-  int t = editor_track_at(e.column);
+  int t = e.trackAt(e.column());
   if (t < 0) return;
-  const sync_track* track = e.edit->track(t);
-  double first = (double)e.row - kCurveRows, span = 2.0 * kCurveRows;
+  const sync_track* track = e.edit().track(t);
+  double first = (double)e.row() - kCurveRows, span = 2.0 * kCurveRows;
   float width = to.x - from.x;
   int samples = std::max(2, (int)width / 2);
   std::vector<float> values(samples);
@@ -201,46 +214,42 @@ void drawCurve(ImDrawList* dl, const Editor& e, ImVec2 from, ImVec2 to, double p
   for (int i = 0; i < samples; ++i)
     points[i] = ImVec2(from.x + width * i / (samples - 1), yOf(values[i]));
   dl->AddPolyline(points.data(), samples, kCurve, 0, 1.5f);
-  for (const sync_key& k : e.edit->keys(t))
+  for (const sync_key& k : e.edit().keys(t))
     if (k.row >= first && k.row <= first + span) {
       ImVec2 p(xOf(k.row), yOf(k.value));
       dl->AddRectFilled(ImVec2(p.x - 3, p.y - 3), ImVec2(p.x + 3, p.y + 3), kText);
     }
-  dl->AddLine(ImVec2(xOf(e.row), from.y), ImVec2(xOf(e.row), to.y), kCursor);
+  dl->AddLine(ImVec2(xOf(e.row()), from.y), ImVec2(xOf(e.row()), to.y), kCursor);
   if (playRow >= first && playRow <= first + span)
     dl->AddLine(ImVec2(xOf(playRow), from.y), ImVec2(xOf(playRow), to.y), kPlayRow);
   char range[64];
   snprintf(range, sizeof range, "%.3g .. %.3g", low + pad, high - pad);
-  dl->AddText(ImVec2(from.x + 4, from.y + 2), kDim, e.names[t].c_str());
+  dl->AddText(ImVec2(from.x + 4, from.y + 2), kDim, e.names()[t].c_str());
   dl->AddText(ImVec2(to.x - 110, from.y + 2), kDim, range);
 }
 
 // ---- status and questions ----------------------------------------------------------
 
-void drawStatus(const Editor& e) {
-  int t = editor_track_at(e.column);
-  std::string where = "row " + std::to_string(e.row);
-  if (t >= 0) {
-    where += "  " + e.names[t];
-    int k = e.edit->keyAt(t, e.row);
-    if (k >= 0) where += std::string("  key, ") + kindName(e.edit->keys(t)[k].interpolation);
-  }
-  int unsaved = e.edit->changedCount();
-  ImGui::TextUnformatted(where.c_str());
+void drawStatus(const TrackEditor& e) {
+  ImGui::TextUnformatted(e.cursorText().c_str());
   ImGui::SameLine();
-  if (!e.entry.empty()) {
-    ImGui::TextColored(ImVec4(1, 0.8f, 0.2f, 1), "value: %s_", e.entry.c_str());
+  if (!e.entry().empty()) {
+    ImGui::TextColored(ImVec4(1, 0.8f, 0.2f, 1), "value: %s_", e.entry().c_str());
     ImGui::SameLine();
   }
-  if (unsaved)
+  int unsaved = e.edit().changedCount();
+  if (unsaved && !e.readOnly().empty())
+    ImGui::TextColored(ImVec4(1, 0.6f, 0.3f, 1), "%d unsaved (not saved here)", unsaved);
+  else if (unsaved)
     ImGui::TextColored(ImVec4(1, 0.6f, 0.3f, 1), "%d unsaved (Ctrl+S saves)", unsaved);
   else
     ImGui::TextDisabled("all saved");
-  ImGui::TextWrapped("%s", e.message.c_str());
+  ImGui::TextWrapped("%s", e.message().c_str());
+  for (const std::string& notice : e.notices())
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(kNotice), "%s", notice.c_str());
 }
 
-void drawQuestion(Editor& e, float width, float height) {
-  const EditorQuestion& q = e.questions.front();
+char drawQuestion(const TrackEditorQuestion& q, float width, float height) {
   ImGui::SetNextWindowPos(ImVec2(width * 0.5f, height * 0.4f), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(std::min(width - 20.0f, 520.0f), 0));
@@ -248,30 +257,36 @@ void drawQuestion(Editor& e, float width, float height) {
                ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                    ImGuiWindowFlags_NoSavedSettings);
   ImGui::TextWrapped("%s", q.text.c_str());
-  for (const EditorQuestion::Choice& c : q.choices) {
-    std::string label = std::string(1, (char)c.key) + ": " + c.label;
-    if (ImGui::Button(label.c_str())) {
-      auto act = c.act;
-      e.questions.erase(e.questions.begin());
-      act();
-      break;
-    }
+  char answer = 0;
+  for (const TrackEditorQuestion::Choice& c : q.choices) {
+    std::string label = std::string(1, c.key) + ": " + c.label;
+    if (ImGui::Button(label.c_str())) answer = c.key;
   }
   ImGui::End();
+  return answer;
 }
 
-void drawFilter(Editor& e) {
-  std::string label = std::string("filter: ") + e.filter + (e.filtering ? "_" : "") + "##filter";
-  if (ImGui::Button(label.c_str(), ImVec2(180, 0))) e.filtering = true;
+bool drawFilter(const TrackEditor& e) {
+  std::string label = "filter: " + e.filter() + (e.filtering() ? "_" : "") + "##filter";
+  bool clicked = ImGui::Button(label.c_str(), ImVec2(180, 0));
   ImGui::SameLine();
-  ImGui::TextDisabled("Ctrl+F filters, Tab hides   %zu tracks, %zu columns", e.names.size(),
-                      e.columns.size());
+  ImGui::TextDisabled("Ctrl+F filters, Tab hides   %zu tracks, %zu columns", e.names().size(),
+                      e.columns().size());
+  return clicked;
+}
+
+// Room left of the row numbers for the sections' names.
+float sectionStripWidth(const TrackEditor& e) {
+  float widest = 0;
+  for (const TrackEditSection& s : e.sections()) widest = std::max(widest, textWidth(s.name));
+  return widest > 0 ? widest + 6.0f : 0.0f;
 }
 
 }  // namespace
 
-void editor_draw(float width, float height, double playRow, bool playing) {
-  Editor& e = g_editor;
+EditorClicks editor_draw(const TrackEditor& e, EditorLayout* layout, float width, float height,
+                         double playRow, bool playing) {
+  EditorClicks clicks;
   float panel = std::min(width, std::max(width * 0.62f, 420.0f));
   ImGui::SetNextWindowPos(ImVec2(width - panel, 0));
   height -= kPlayerStatusHeight;
@@ -281,56 +296,51 @@ void editor_draw(float width, float height, double playRow, bool playing) {
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
-  drawFilter(e);
+  clicks.filter = drawFilter(e);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   float line = ImGui::GetTextLineHeight() + 1.0f;
   ImVec2 top = ImGui::GetCursorScreenPos();
-  float statusHeight = 3 * ImGui::GetTextLineHeightWithSpacing();
+  float statusHeight = (3 + e.notices().size()) * ImGui::GetTextLineHeightWithSpacing();
   float left = top.x, right = width - ImGui::GetStyle().WindowPadding.x;
   float bottom = height - statusHeight - kCurveHeight - 8;
 
-  EditorLayout& l = e.layout;
-  int fit = std::max(1, (int)((right - left - kRowNumberWidth) / kColumnWidth));
-  keepCursorInView(e, fit);
-  l.gridX = left;
+  EditorLayout& l = *layout;
+  l.gridX = left + sectionStripWidth(e);
   l.gridY = top.y + 2 * line + 2;
   l.gridRight = right;
   l.gridBottom = bottom;
-  l.columnWidth = kColumnWidth;
   l.lineHeight = line;
-  l.columnCount = std::min(fit, (int)e.columns.size() - e.firstColumn);
+  layColumns(e, &l, l.gridX + kRowNumberWidth, right);
   int rows = std::max(1, (int)((bottom - l.gridY) / line));
-  l.topRow = e.row - rows / 2;
+  l.topRow = e.row() - rows / 2;
 
-  drawHeader(dl, e, left, top.y, line);
-  drawRows(dl, e, playRow, playing);
-  drawCells(e);
+  drawHeading(dl, e, l, top.y, line);
+  drawRows(dl, e, l, left, playRow, playing);
+  drawCells(e, l);
   drawCurve(dl, e, ImVec2(left, bottom + 4), ImVec2(right, bottom + 4 + kCurveHeight), playRow);
   ImGui::SetCursorScreenPos(ImVec2(left, bottom + kCurveHeight + 10));
   drawStatus(e);
   ImGui::End();
-  if (!e.questions.empty()) drawQuestion(e, width, height);
+  if (const TrackEditorQuestion* q = e.question()) clicks.answer = drawQuestion(*q, width, height);
+  return clicks;
 }
 
-bool editor_cell_at(float x, float y, int* column, int32_t* row) {
-  const Editor& e = g_editor;
-  const EditorLayout& l = e.layout;
-  float cx = x - l.gridX - kRowNumberWidth;
-  if (cx < 0 || y < l.gridY || y >= l.gridBottom) return false;
-  int c = (int)(cx / l.columnWidth);
-  if (c >= l.columnCount) return false;
-  *column = e.firstColumn + c;
+// The column of the layout under x, or -1.
+static int columnAtX(const EditorLayout& l, float x) {
+  for (int c = 0; c < l.columnCount(); ++c)
+    if (x >= l.columnLeft[c] && x < l.columnLeft[c + 1]) return l.firstColumn + c;
+  return -1;
+}
+
+bool editor_cell_at(const EditorLayout& l, float x, float y, int* column, int32_t* row) {
+  if (y < l.gridY || y >= l.gridBottom) return false;
+  *column = columnAtX(l, x);
   *row = l.topRow + (int32_t)((y - l.gridY) / l.lineHeight);
-  return *row >= 0;
+  return *column >= 0 && *row >= 0;
 }
 
-bool editor_header_at(float x, float y, int* column) {
-  const Editor& e = g_editor;
-  const EditorLayout& l = e.layout;
-  float cx = x - l.gridX - kRowNumberWidth;
-  if (cx < 0 || y >= l.gridY || y < l.gridY - 2 * l.lineHeight - 2) return false;
-  int c = (int)(cx / l.columnWidth);
-  if (c >= l.columnCount) return false;
-  *column = e.firstColumn + c;
-  return true;
+bool editor_heading_at(const EditorLayout& l, float x, float y, int* column) {
+  if (y >= l.gridY || y < l.gridY - 2 * l.lineHeight - 2) return false;
+  *column = columnAtX(l, x);
+  return *column >= 0;
 }

@@ -158,9 +158,14 @@ void reloadChangedFiles() {
   auto now = std::chrono::steady_clock::now();
   if (now - g_player.lastReloadCheck < std::chrono::milliseconds(250)) return;
   g_player.lastReloadCheck = now;
+  std::vector<TrackReloaded> changed;
   g_player.errors =
       shader_lines_in_file(Kestrum::getInstance()->reloadShadersKeepingBroken(), readWholeFile) +
-      tracks_reload_changed(music()->getSyncDevice());
+      tracks_reload_changed(music()->getSyncDevice(), &changed);
+  // The editor takes its tracks' new keys, or asks when they have unsaved edits.
+  for (const TrackReloaded& track : changed)
+    if (!editor_track_file_changed(track.name, track.keys))
+      tracks_put_keys(music()->getSyncDevice(), track);
 }
 
 // ---- the on-screen text ---------------------------------------------------------
@@ -241,7 +246,7 @@ void playerFrame(double row) {
 void hookEditor(sync_device* device) {
   editor_init(device,
               {[] { return music()->getHoldingRow(); }, [](double row) { music()->seek(row); },
-               [] { return !music()->isPlaying(); }});
+               [] { return !music()->isPlaying(); }, kRowsPerSecond, dataPath(SHOW_SOUND_TRACK)});
   glutMouseFunc([](int button, int state, int x, int y) { editor_mouse(button, state, x, y); });
   glutMotionFunc([](int x, int y) { editor_motion(x, y); });
   glutPassiveMotionFunc([](int x, int y) { editor_motion(x, y); });

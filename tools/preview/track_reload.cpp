@@ -35,8 +35,8 @@ std::string trackPath(const sync_device* d, const char* name) {
 // A path too long to open ("") has the stamp of a missing file.
 WatchedFile look(const std::string& path) { return WatchedFile{filewatch_stamp(path), ""}; }
 
-// Applies the file's new state to `t`; returns the fault, or "".
-std::string reload(sync_track* t, const WatchedFile& now, const std::string& path) {
+// The file's new keys into *keys; returns the fault, or "".
+std::string reload(const WatchedFile& now, const std::string& path, std::vector<sync_key>* keys) {
   if (!now.stamp.exists) return "is gone; the previous keys stay";
   std::string bytes;
   int error;
@@ -48,9 +48,8 @@ std::string reload(sync_track* t, const WatchedFile& now, const std::string& pat
     free(fresh.keys);
     return std::string(fault) + "; the previous keys stay";
   }
-  free(t->keys);
-  t->keys = fresh.keys;
-  t->key_count = fresh.key_count;
+  keys->assign(fresh.keys, fresh.keys + fresh.key_count);
+  free(fresh.keys);
   return "";
 }
 
@@ -64,7 +63,8 @@ void tracks_watch(sync_device* device) {
   }
 }
 
-std::string tracks_reload_changed(sync_device* device) {
+std::string tracks_reload_changed(sync_device* device, std::vector<TrackReloaded>* changed) {
+  changed->clear();
   std::string faults;
   for (uint64_t i = 0; i < device->data.track_count; ++i) {
     sync_track* t = device->data.tracks[i];
@@ -76,10 +76,31 @@ std::string tracks_reload_changed(sync_device* device) {
       continue;
     }
     if (!filewatch_same(seen->second.stamp, now.stamp)) {
-      now.fault = reload(t, now, path);
+      TrackReloaded reloaded{t->name, {}};
+      now.fault = reload(now, path, &reloaded.keys);
+      if (now.fault.empty()) changed->push_back(std::move(reloaded));
       seen->second = now;
     }
     if (!seen->second.fault.empty()) faults += path + " " + seen->second.fault + "\n";
   }
   return faults;
+}
+
+void tracks_put_keys(sync_device* device, const TrackReloaded& reloaded) {
+  for (uint64_t i = 0; i < device->data.track_count; ++i) {
+    sync_track* t = device->data.tracks[i];
+    if (reloaded.name != t->name) continue;
+    // A fresh array handed over whole: whoever reads the track sees the old
+    // keys or the new ones, never a mix.
+    sync_key* fresh = nullptr;
+    size_t count = reloaded.keys.size();
+    if (count) {
+      fresh = (sync_key*)malloc(count * sizeof(sync_key));
+      if (!fresh) abort();
+      memcpy(fresh, reloaded.keys.data(), count * sizeof(sync_key));
+    }
+    free(t->keys);
+    t->keys = fresh;
+    t->key_count = (int32_t)count;
+  }
 }
