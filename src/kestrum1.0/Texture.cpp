@@ -6,8 +6,13 @@
 
 #include "kestrum1.0/Datafile.h"
 #include "kestrum1.0/TextureImage.h"
+#include "platform/gl_dialect.h"
 
 namespace KestrumSpace {
+
+namespace {
+bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+}  // namespace
 
 Texture::Texture(std::string name) {
   m_pDatafile = new Datafile(name);
@@ -34,10 +39,16 @@ Texture::Texture(std::string name) {
 
   glGenTextures(1, &m_textureId);
   glBindTexture(GL_TEXTURE_2D, m_textureId);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // Where a GL cannot mipmap or repeat a texture of this size, it is drawn
+  // bilinear and clamped instead of black.
+  const bool mipmapped =
+      gldialect_npot_mipmaps() || (isPowerOfTwo(m_width) && isPowerOfTwo(m_height));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  const GLint wrap = mipmapped ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   // Decoded rows are tightly packed; GL's default alignment of 4 would
   // misread any row whose length is not a multiple of 4 bytes.
   GLint alignment;
@@ -46,7 +57,7 @@ Texture::Texture(std::string name) {
   glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, m_width, m_height, 0, format.format,
                GL_UNSIGNED_BYTE, image.pixels);
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-  glGenerateMipmap(GL_TEXTURE_2D);
+  if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
   textureImageFree(&image);
 }
 
