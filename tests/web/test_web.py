@@ -151,4 +151,10 @@ class Failures(WebTest):
 
 
 if __name__ == "__main__":
+    # Without the web build there is nothing to test: ctest's "skipped".
+    if subprocess.run([EXPORT, "--help"], capture_output=True).returncode != 0 or not os.path.isfile(
+            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build-web", "page",
+                         "show.js")):
+        print("the web build is missing (tools/web/build)", file=sys.stderr)
+        sys.exit(77)
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
