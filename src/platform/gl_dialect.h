@@ -4,7 +4,7 @@
 //
 //     std::string text = gldialect_shader_source(source, fragment);
 //     glShaderSource(shader, 1, ...text...);
-//     if (!gldialect_npot_mipmaps()) ...clamped, unmipmapped texture...
+//     if (!gldialect_npot_mipmaps()) ...scale the image to powers of two...
 //
 // The desktop's files (gl_dialect.cpp) change nothing; the browser's
 // (web_gl_dialect.cpp) rewrite the shader files' GLSL 1.20 into GLSL ES 1.00.
