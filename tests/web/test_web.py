@@ -131,6 +131,25 @@ class Sync(WebTest):
         self.assertLessEqual(lag, 0.5)
 
 
+class Ending(WebTest):
+    def test_esc_ends_and_play_again_starts_over(self):
+        page = self.page()
+        wait_started(page)
+        page.wait_for("Module._web_last_row() > 20")
+        page.command("Input.dispatchKeyEvent", session=True, type="rawKeyDown", key="Escape",
+                     code="Escape", windowsVirtualKeyCode=27, nativeVirtualKeyCode=27)
+        page.wait_for("showPage.state === 'ended'", timeout=30)
+        held = page.evaluate("Module._web_last_row()")
+        page.wait_for("!document.getElementById('start').classList.contains('hidden')"
+                      " && document.getElementById('black').classList.contains('on')", timeout=30)
+        self.assertEqual(page.evaluate("document.getElementById('start').textContent"),
+                         "Play again")
+        self.assertEqual(page.evaluate("Module._web_last_row()"), held, "no frame after the end")
+        page.evaluate("document.getElementById('start').click()")
+        self.assertEqual(page.evaluate("showPage.state"), "playing")
+        page.wait_for("Module._web_last_row() < %f" % held, timeout=30)
+
+
 class Failures(WebTest):
     def test_no_webgl_is_said_in_words(self):
         page = self.page("", ("--disable-webgl", "--disable-3d-apis"))

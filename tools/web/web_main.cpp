@@ -31,7 +31,10 @@ void endShow() {
   webpage_report_end();
 }
 
+// After the end nothing more is drawn (a frame already asked for may still
+// come): the canvas keeps the last frame.
 void frame(double row) {
+  if (s_ended) return;
   s_lastRow = row;
   webpage_report_frame(row);
   mainloop(row);
@@ -59,7 +62,8 @@ EMSCRIPTEN_KEEPALIVE void web_play_again() {
   webpage_resume_frames();
 }
 
-EMSCRIPTEN_KEEPALIVE void web_draw_row(double row) { Kestrum::getInstance()->frame(row); }
+// The show's picture at `row`, whether it plays or has ended.
+EMSCRIPTEN_KEEPALIVE void web_draw_row(double row) { mainloop(row); }
 
 EMSCRIPTEN_KEEPALIVE double web_last_row() { return s_lastRow; }
 
