@@ -10,8 +10,8 @@
 // program through kestrumError. Texture coordinate t = 0 is the image's top row;
 // filtering is trilinear and coordinates repeat (where the GL cannot do so
 // for sides that are not powers of two, WebGL 1, platform/gl_dialect.h, the
-// image is scaled up to powers of two first). A GL context must be current. Textures live until the
-// process ends.
+// image is scaled up to powers of two first). A GL context must be current.
+// Textures live until the process ends.
 //
 // overlay() draws in normalised device coordinates of the current viewport
 // (-1 to 1, y up) and leaves its state behind: both matrices identity with
