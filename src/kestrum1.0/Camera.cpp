@@ -6,6 +6,8 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
@@ -52,7 +54,12 @@ void Camera::setMatrices(float aspect) {
   glRotatef(m_roll, 0.0f, 0.0f, 1.0f);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  gluLookAt(m_eyeX, m_eyeY, m_eyeZ, m_targetX, m_targetY, m_targetZ, m_upX, m_upY, m_upZ);
+  // The view matrix is built here rather than by gluLookAt, which some GL
+  // layers (the browser's) leave out: the same matrix, multiplied on.
+  glm::mat4 view =
+      glm::lookAt(glm::vec3(m_eyeX, m_eyeY, m_eyeZ), glm::vec3(m_targetX, m_targetY, m_targetZ),
+                  glm::vec3(m_upX, m_upY, m_upZ));
+  glMultMatrixf(glm::value_ptr(view));
 }
 
 }  // namespace KestrumSpace

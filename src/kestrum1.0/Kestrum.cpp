@@ -152,7 +152,7 @@ void Kestrum::clear(float r, float g, float b) {
   setDepthMode(DEPTH_READ_WRITE);
   glDisable(GL_TEXTURE_2D);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glUseProgramObjectARB(0);
+  glUseProgram(0);
 }
 
 void Kestrum::quad2D(BlendMode mode) {
@@ -200,14 +200,13 @@ void Kestrum::drawElements(unsigned primitive, float* vertices, float* normals, 
   if (colors) glDisableClientState(GL_COLOR_ARRAY);
 }
 
-// The raster colour is latched by glRasterPos, so the colour is set first:
+// The raster colour is latched by the raster position, so the colour is set first:
 // the text comes out white whatever colour was current before.
 void glutRenderBitmapString(float x, float y, char* text) {
   resetMatrices(GL_MODELVIEW);
   glDisable(GL_TEXTURE_2D);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glRasterPos2f(x, y);
-  glutwin_draw_text(text);
+  glutwin_draw_text(x, y, text);
 }
 
 // ---- shader registry (resources) -------------------------------------------

@@ -58,10 +58,14 @@ class Mesh : public MeshGeometry {
   void generateVBOs();
   void render();
 
-  unsigned m_positionBuffer;
-  unsigned m_normalBuffer;
-  unsigned m_texCoordBuffer;  // 0 when there are no texture coordinates
+  // One buffer of interleaved vertices (position, normal, then texture
+  // coordinates when there are any) and one of the triangles' indices, 16
+  // bits wide when every index fits: some GL layers (WebGL through the
+  // browser's fixed-function emulation) read every attribute from one bound
+  // buffer and draw 16-bit indices only.
+  unsigned m_vertexBuffer;
   unsigned m_triangleBuffer;
+  unsigned m_indexType;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT
 };
 
 }  // namespace KestrumSpace

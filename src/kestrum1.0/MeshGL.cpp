@@ -2,6 +2,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/Mesh.h"
 
@@ -11,10 +15,25 @@ namespace {
 
 unsigned makeBuffer(GLenum target, const void* data, size_t bytes) {
   GLuint name = 0;
-  glGenBuffersARB(1, &name);
-  glBindBufferARB(target, name);
-  glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), data, GL_STATIC_DRAW);
+  glGenBuffers(1, &name);
+  glBindBuffer(target, name);
+  glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
   return name;
+}
+
+// Floats per interleaved vertex: position, normal, texture coordinates.
+int vertexFloats(bool textured) { return textured ? 8 : 6; }
+
+std::vector<float> interleave(const MeshGeometry& mesh) {
+  const int stride = vertexFloats(mesh.m_texCoords != nullptr);
+  std::vector<float> vertices(size_t(stride) * size_t(mesh.m_vertexCount));
+  for (size_t v = 0; v < size_t(mesh.m_vertexCount); ++v) {
+    float* out = &vertices[v * stride];
+    std::copy_n(mesh.m_positions + 3 * v, 3, out);
+    std::copy_n(mesh.m_normals + 3 * v, 3, out + 3);
+    if (mesh.m_texCoords) std::copy_n(mesh.m_texCoords + 2 * v, 2, out + 6);
+  }
+  return vertices;
 }
 
 }  // namespace
@@ -24,10 +43,9 @@ Mesh::Mesh(const glm::vec3* positions, const glm::vec2* texCoords, const glm::ve
            const int* links, int linkCount)
     : MeshGeometry(positions, texCoords, normals, triangles, vertexCount, triangleCount,
                    firstCopyTriangles, links, linkCount),
-      m_positionBuffer(0),
-      m_normalBuffer(0),
-      m_texCoordBuffer(0),
-      m_triangleBuffer(0) {
+      m_vertexBuffer(0),
+      m_triangleBuffer(0),
+      m_indexType(GL_UNSIGNED_INT) {
   kestrumLog("\tNew mesh: %i vertices, %i faces, %i vertex links", vertexCount, triangleCount,
              linkCount);
   if (m_computedNormals) kestrumLog(", calculated normals");
@@ -36,43 +54,46 @@ Mesh::Mesh(const glm::vec3* positions, const glm::vec2* texCoords, const glm::ve
 }
 
 Mesh::~Mesh() {
-  glDeleteBuffers(1, &m_positionBuffer);
-  glDeleteBuffers(1, &m_normalBuffer);
-  if (m_texCoords) glDeleteBuffers(1, &m_texCoordBuffer);
+  glDeleteBuffers(1, &m_vertexBuffer);
   glDeleteBuffers(1, &m_triangleBuffer);
 }
 
 void Mesh::generateVBOs() {
-  const size_t vertices = size_t(m_vertexCount);
-  m_positionBuffer = makeBuffer(GL_ARRAY_BUFFER, m_positions, 12 * vertices);
-  m_normalBuffer = makeBuffer(GL_ARRAY_BUFFER, m_normals, 12 * vertices);
-  if (m_texCoords) m_texCoordBuffer = makeBuffer(GL_ARRAY_BUFFER, m_texCoords, 8 * vertices);
+  std::vector<float> vertices = interleave(*this);
+  m_vertexBuffer = makeBuffer(GL_ARRAY_BUFFER, vertices.data(), sizeof(float) * vertices.size());
+  const size_t indexCount = 3 * size_t(m_triangleCount);
   // The element-array binding stays on the triangles.
-  m_triangleBuffer = makeBuffer(GL_ELEMENT_ARRAY_BUFFER, m_triangles, 12 * size_t(m_triangleCount));
-  glBindBufferARB(GL_ARRAY_BUFFER, 0);
+  if (m_vertexCount <= 65536) {
+    std::vector<uint16_t> shortIndices(m_triangles, m_triangles + indexCount);
+    m_indexType = GL_UNSIGNED_SHORT;
+    m_triangleBuffer = makeBuffer(GL_ELEMENT_ARRAY_BUFFER, shortIndices.data(), 2 * indexCount);
+  } else {
+    m_indexType = GL_UNSIGNED_INT;
+    m_triangleBuffer = makeBuffer(GL_ELEMENT_ARRAY_BUFFER, m_triangles, 4 * indexCount);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void Mesh::render() {
+  const bool textured = m_texCoords != nullptr;
+  const GLsizei stride = GLsizei(sizeof(float)) * vertexFloats(textured);
+  const char* base = nullptr;
+  glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glBindBufferARB(GL_ARRAY_BUFFER, m_positionBuffer);
-  glVertexPointer(3, GL_FLOAT, 0, nullptr);
-
+  glVertexPointer(3, GL_FLOAT, stride, base);
   glEnableClientState(GL_NORMAL_ARRAY);
-  glBindBufferARB(GL_ARRAY_BUFFER, m_normalBuffer);
-  glNormalPointer(GL_FLOAT, 0, nullptr);
-
-  if (m_texCoords) {
+  glNormalPointer(GL_FLOAT, stride, base + 3 * sizeof(float));
+  if (textured) {
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glBindBufferARB(GL_ARRAY_BUFFER, m_texCoordBuffer);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    glTexCoordPointer(2, GL_FLOAT, stride, base + 6 * sizeof(float));
   }
 
-  glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, m_triangleBuffer);
-  glDrawElements(GL_TRIANGLES, 3 * m_triangleCount, GL_UNSIGNED_INT, nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_triangleBuffer);
+  glDrawElements(GL_TRIANGLES, 3 * m_triangleCount, m_indexType, nullptr);
 
-  glBindBufferARB(GL_ARRAY_BUFFER, 0);
-  glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);

@@ -73,6 +73,7 @@ struct LoaderState {
   // What a reset has to clear: slot 0 of rows [0, usedRows), and the later
   // slots of the rows listed in splitRows[0, splitCount).
   int usedRows;
+  size_t slotRows;  // rows allocated
   int* splitRows;
   int splitCount;
   // The corners of the face being read.
@@ -272,13 +273,23 @@ void freeWorkLists(WorkLists& w) {
   w = WorkLists{};
 }
 
-void allocateSlotTable() {
+// The slot table with room for `rows` positions; kept between loads and
+// made anew only when a load needs more rows than it has.
+void allocateSlotTable(size_t rows) {
   LoaderState& s = s_loader;
-  if (s.firstSlots) return;
-  s.firstSlots = static_cast<HashSlot*>(allocateZeroed(sizeof(HashSlot) * MAX_VERTS, true));
+  if (s.firstSlots && rows <= s.slotRows) return;
+  if (s.firstSlots) {
+    bigmem_free(s.firstSlots, sizeof(HashSlot) * s.slotRows);
+    bigmem_free(s.laterSlots, sizeof(HashSlot) * (SLOTS_PER_ROW - 1) * s.slotRows);
+    bigmem_free(s.splitRows, sizeof(int) * s.slotRows);
+  }
+  s.firstSlots = static_cast<HashSlot*>(allocateZeroed(sizeof(HashSlot) * rows, true));
   s.laterSlots = static_cast<HashSlot(*)[SLOTS_PER_ROW - 1]>(
-      allocateZeroed(sizeof(HashSlot) * (SLOTS_PER_ROW - 1) * MAX_VERTS, false));
-  s.splitRows = static_cast<int*>(allocateZeroed(sizeof(int) * MAX_VERTS, false));
+      allocateZeroed(sizeof(HashSlot) * (SLOTS_PER_ROW - 1) * rows, false));
+  s.splitRows = static_cast<int*>(allocateZeroed(sizeof(int) * rows, false));
+  s.slotRows = rows;
+  s.usedRows = 0;
+  s.splitCount = 0;
 }
 
 // Lines that start a group and the line kind each line leaves behind: a
@@ -332,12 +343,61 @@ int countGroups(int groupLines, ModelBuilder& builder) {
   return groupLines;
 }
 
+// How many entries of each kind a file can give at most, counted from its
+// lines, each capped at the loader's limit plus one so that a file beyond a
+// limit still meets its assertion: memory follows the file, not the worst case
+// (in a browser, memory once taken is never given back).
+struct Capacities {
+  size_t positions, texCoords, normals, outputs, faces;
+};
+
+// Blank-separated fields after a face line's keyword: at least its corners.
+size_t fieldsOf(const unsigned char* line, const unsigned char* end) {
+  size_t fields = 0;
+  bool blank = true;
+  for (const unsigned char* p = line + 2; p < end; p++) {
+    bool isSpace = isBlank(static_cast<char>(*p));
+    fields += blank && !isSpace;
+    blank = isSpace;
+  }
+  return fields;
+}
+
+Capacities capacitiesOf(const unsigned char* data, int size) {
+  size_t positions = 0, texCoords = 0, normals = 0, triangles = 0;
+  const unsigned char* end = data + size;
+  for (const unsigned char* line = data; line < end;) {
+    const unsigned char* newline = findNewline(line, size_t(end - line));
+    const unsigned char* lineEnd = newline ? newline : end;
+    ObjLine text{reinterpret_cast<const char*>(line), static_cast<int>(lineEnd - line)};
+    switch (lineTag(text)) {
+      case tag('v', ' '):
+        positions++;
+        break;
+      case tag('v', 't'):
+        texCoords++;
+        break;
+      case tag('v', 'n'):
+        normals++;
+        break;
+      case tag('f', ' '):
+        triangles += std::max<size_t>(fieldsOf(line, lineEnd), 2) - 2;
+        break;
+    }
+    line = lineEnd + 1;
+  }
+  const size_t verts = MAX_VERTS, faces = MAX_FACES;
+  const size_t outputs = std::min(3 * triangles, verts) + 1;
+  return Capacities{std::min(positions, verts) + 1, std::min(texCoords, verts) + 1,
+                    std::min(normals, verts) + 1, outputs, std::min(triangles, faces) + 1};
+}
+
 // A load only finds lists still allocated when an earlier one was cut short
 // (a test harness resuming after an assertion); those are dropped first.
-WorkLists& allocateWorkLists(int fileSize) {
+WorkLists& allocateWorkLists(const Capacities& c, int fileSize) {
   freeWorkLists(s_loader.work);
-  const size_t positions = MAX_VERTS, texCoords = MAX_VERTS, normals = MAX_VERTS;
-  const size_t outputs = MAX_VERTS, faces = MAX_FACES;
+  const size_t positions = c.positions, texCoords = c.texCoords, normals = c.normals;
+  const size_t outputs = c.outputs, faces = c.faces;
   // Laid out once to learn the size, then again over the real mapping.
   // Lists of a big file start on large pages; a small file touches only
   // the first small pages of each.
@@ -351,7 +411,7 @@ WorkLists& allocateWorkLists(int fileSize) {
     w.temp_nlist = lists.take<glm::vec3>(outputs);
     w.temp_flist = lists.take<int>(faces * 3);
     w.orig_flist = lists.take<int>(faces * 3);
-    w.muthas = lists.take<int>(faces * 2);
+    w.muthas = lists.take<int>(outputs * 2);  // a link per further copy
     w.regionBytes = lists.used;
   };
   WorkLists& w = s_loader.work;
@@ -378,9 +438,10 @@ int relative(int index, int base, int readInGroup) {
 
 int loadModel(const unsigned char* data, int size, ModelBuilder& builder) {
   LoaderState& s = s_loader;
-  WorkLists& w = allocateWorkLists(size);
+  const Capacities capacities = capacitiesOf(data, size);
+  WorkLists& w = allocateWorkLists(capacities, size);
   FaceCorner* corners = s.corners;
-  allocateSlotTable();
+  allocateSlotTable(capacities.positions);
   resetSlotTable();
   int muthapos = 0, vertexpos = 0;
   int vertexBase = 1, textureBase = 1, normalBase = 1;

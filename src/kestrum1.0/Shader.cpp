@@ -1,4 +1,4 @@
-// Shader.cpp - building GLSL programs through ARB shader objects, binding
+// Shader.cpp - building GLSL programs through GL 2.0 shader objects, binding
 // them, setting uniforms and samplers. See Shader.h for use.
 #include "kestrum1.0/Shader.h"
 
@@ -14,15 +14,16 @@
 #include "kestrum1.0/KestrumBase.h"
 #include "kestrum1.0/ShaderFile.h"
 #include "kestrum1.0/Texture.h"
+#include "platform/gl_dialect.h"
 
 namespace KestrumSpace {
 
 Shader::Shader(std::string name) {
   m_pDatafile = new Datafile(name);
   m_maxTextureUnit = 0;
-  m_vertexShader = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
-  m_fragmentShader = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
-  m_program = glCreateProgramObjectARB();
+  m_vertexShader = glCreateShader(GL_VERTEX_SHADER);
+  m_fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+  m_program = glCreateProgram();
   kestrumState()->addShader(this);
   load();
 }
@@ -33,7 +34,7 @@ namespace {
 std::string compileErrorHead(const char* name, unsigned type, int logLength) {
   char head[1200];
   snprintf(head, sizeof head, "\n\tError compiling shader %s [%s]: (%i)\n", name,
-           type == GL_VERTEX_SHADER_ARB ? "VS" : "FS", logLength);
+           type == GL_VERTEX_SHADER ? "VS" : "FS", logLength);
   return head;
 }
 
@@ -54,16 +55,17 @@ bool holdsNoNul(unsigned type, const char* name, const std::string& source, std:
 bool compileStage(unsigned shader, unsigned type, const char* name, const std::string& source,
                   std::string* error) {
   if (!holdsNoNul(type, name, source, error)) return false;
-  const char* text = source.data();
-  GLint length = (GLint)source.size();
-  glShaderSourceARB(shader, 1, &text, &length);
-  glCompileShaderARB(shader);
+  const std::string dialect = gldialect_shader_source(source, type == GL_FRAGMENT_SHADER);
+  const char* text = dialect.data();
+  GLint length = (GLint)dialect.size();
+  glShaderSource(shader, 1, &text, &length);
+  glCompileShader(shader);
   GLint compiled = 0, logLength = 0;
-  glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
-  glGetObjectParameterivARB(shader, GL_OBJECT_INFO_LOG_LENGTH_ARB, &logLength);
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
   if (compiled) return true;
   std::vector<char> log(std::max(logLength, 1));
-  glGetInfoLogARB(shader, (GLsizei)log.size(), nullptr, log.data());
+  glGetShaderInfoLog(shader, (GLsizei)log.size(), nullptr, log.data());
   log.back() = '\0';
   *error = compileErrorHead(name, type, logLength) + log.data();
   return false;
@@ -73,11 +75,11 @@ bool compileStage(unsigned shader, unsigned type, const char* name, const std::s
 // to 1023 characters of the GL's log.
 bool linkProgram(unsigned program, const char* name, std::string* error) {
   static char errmsg[1024];
-  glLinkProgramARB(program);
+  glLinkProgram(program);
   GLint linked = 0;
-  glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (linked) return true;
-  glGetInfoLogARB(program, sizeof errmsg, nullptr, errmsg);
+  glGetProgramInfoLog(program, sizeof errmsg, nullptr, errmsg);
   *error = std::string("\tError linking shader ") + name + "\n" + errmsg;
   return false;
 }
@@ -95,19 +97,19 @@ bool buildsCleanly(const Datafile* file, std::string* error) {
   const char* path = file->path().c_str();
   std::string vertex, fragment;
   if (!splitFile(file, &vertex, &fragment, error)) return false;
-  GLhandleARB vs = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
-  GLhandleARB fs = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
-  GLhandleARB program = glCreateProgramObjectARB();
-  bool ok = compileStage(vs, GL_VERTEX_SHADER_ARB, path, vertex, error) &&
-            compileStage(fs, GL_FRAGMENT_SHADER_ARB, path, fragment, error);
+  GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+  GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+  GLuint program = glCreateProgram();
+  bool ok = compileStage(vs, GL_VERTEX_SHADER, path, vertex, error) &&
+            compileStage(fs, GL_FRAGMENT_SHADER, path, fragment, error);
   if (ok) {
-    glAttachObjectARB(program, vs);
-    glAttachObjectARB(program, fs);
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
     ok = linkProgram(program, path, error);
   }
-  glDeleteObjectARB(program);
-  glDeleteObjectARB(vs);
-  glDeleteObjectARB(fs);
+  glDeleteProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
   return ok;
 }
 
@@ -117,15 +119,15 @@ void Shader::load() {
   const char* path = m_pDatafile->path().c_str();
   std::string vertex, fragment, error;
   if (!splitFile(m_pDatafile, &vertex, &fragment, &error)) kestrumError("%s", error.c_str());
-  compile(m_vertexShader, GL_VERTEX_SHADER_ARB, path, vertex);
-  compile(m_fragmentShader, GL_FRAGMENT_SHADER_ARB, path, fragment);
+  compile(m_vertexShader, GL_VERTEX_SHADER, path, vertex);
+  compile(m_fragmentShader, GL_FRAGMENT_SHADER, path, fragment);
   // On a reload both objects are attached already; attaching them again would
   // only raise a GL error. Relinking picks up the recompiled stages.
   GLint attached = 0;
-  glGetObjectParameterivARB(m_program, GL_OBJECT_ATTACHED_OBJECTS_ARB, &attached);
+  glGetProgramiv(m_program, GL_ATTACHED_SHADERS, &attached);
   if (attached == 0) {
-    glAttachObjectARB(m_program, m_vertexShader);
-    glAttachObjectARB(m_program, m_fragmentShader);
+    glAttachShader(m_program, m_vertexShader);
+    glAttachShader(m_program, m_fragmentShader);
   }
   if (!linkProgram(m_program, path, &error)) kestrumError("%s", error.c_str());
 }
@@ -157,10 +159,10 @@ bool Shader::reloadIfBuilds() {
   return true;
 }
 
-void Shader::bind() { glUseProgramObjectARB(m_program); }
+void Shader::bind() { glUseProgram(m_program); }
 
 void Shader::unBind() {
-  glUseProgramObjectARB(0);
+  glUseProgram(0);
   for (uint32_t unit = 0; unit <= m_maxTextureUnit; ++unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glDisable(GL_TEXTURE_2D);
@@ -168,19 +170,19 @@ void Shader::unBind() {
 }
 
 void Shader::uniform1f(const char* name, float v) {
-  glUniform1fARB(glGetUniformLocationARB(m_program, name), v);
+  glUniform1f(glGetUniformLocation(m_program, name), v);
 }
 
 void Shader::uniform2f(const char* name, glm::vec2 v) {
-  glUniform2fARB(glGetUniformLocationARB(m_program, name), v.x, v.y);
+  glUniform2f(glGetUniformLocation(m_program, name), v.x, v.y);
 }
 
 void Shader::uniform3f(const char* name, glm::vec3 v) {
-  glUniform3fARB(glGetUniformLocationARB(m_program, name), v.x, v.y, v.z);
+  glUniform3f(glGetUniformLocation(m_program, name), v.x, v.y, v.z);
 }
 
 void Shader::uniform1i(const char* name, int v) {
-  glUniform1iARB(glGetUniformLocationARB(m_program, name), v);
+  glUniform1i(glGetUniformLocation(m_program, name), v);
 }
 
 void Shader::bindTexture(const char* name, Texture* texture, unsigned unit) {

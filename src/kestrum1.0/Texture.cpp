@@ -6,8 +6,42 @@
 
 #include "kestrum1.0/Datafile.h"
 #include "kestrum1.0/TextureImage.h"
+#include "platform/gl_dialect.h"
+
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>
+
+#include <cstdlib>
 
 namespace KestrumSpace {
+
+namespace {
+
+int nextPowerOfTwo(int n) {
+  int p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+// Where the GL cannot mipmap a texture whose sides are not powers of two
+// (WebGL 1 samples it as black), the image is scaled up to the next powers
+// of two: texture coordinates are fractions of the image, so it draws the
+// same, filtered and repeating as anywhere else.
+void scaleToPowersOfTwo(TextureImage* image) {
+  int width = nextPowerOfTwo(image->width), height = nextPowerOfTwo(image->height);
+  if (gldialect_npot_mipmaps() || (width == image->width && height == image->height)) return;
+  unsigned char* scaled =
+      static_cast<unsigned char*>(malloc(size_t(width) * height * image->components));
+  if (!scaled) kestrumError("\tOut of memory scaling a texture to %ix%i\n", width, height);
+  stbir_resize_uint8(image->pixels, image->width, image->height, 0, scaled, width, height, 0,
+                     image->components);
+  textureImageFree(image);
+  image->pixels = scaled;
+  image->width = width;
+  image->height = height;
+}
+
+}  // namespace
 
 Texture::Texture(std::string name) {
   m_pDatafile = new Datafile(name);
@@ -32,6 +66,7 @@ Texture::Texture(std::string name) {
     kestrumError("\tTexture %s is %ix%i pixels, larger than this OpenGL takes (%ix%i)\n",
                  m_pDatafile->path().c_str(), m_width, m_height, largest, largest);
 
+  scaleToPowersOfTwo(&image);
   glGenTextures(1, &m_textureId);
   glBindTexture(GL_TEXTURE_2D, m_textureId);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -43,7 +78,7 @@ Texture::Texture(std::string name) {
   GLint alignment;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, m_width, m_height, 0, format.format,
+  glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, image.width, image.height, 0, format.format,
                GL_UNSIGNED_BYTE, image.pixels);
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glGenerateMipmap(GL_TEXTURE_2D);

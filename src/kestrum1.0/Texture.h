@@ -8,8 +8,10 @@
 // PNG, BMP and TGA images with 1 (grey), 3 (RGB) or 4 (RGBA) channels of any
 // width are accepted; an undecodable image or another channel count ends the
 // program through kestrumError. Texture coordinate t = 0 is the image's top row;
-// filtering is trilinear and coordinates repeat. A GL context must be
-// current. Textures live until the process ends.
+// filtering is trilinear and coordinates repeat (where the GL cannot do so
+// for sides that are not powers of two, WebGL 1, platform/gl_dialect.h, the
+// image is scaled up to powers of two first). A GL context must be current.
+// Textures live until the process ends.
 //
 // overlay() draws in normalised device coordinates of the current viewport
 // (-1 to 1, y up) and leaves its state behind: both matrices identity with

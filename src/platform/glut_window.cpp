@@ -76,7 +76,8 @@ void glutwin_show_frame() {
   glutPostRedisplay();
 }
 
-void glutwin_draw_text(const char* text) {
+void glutwin_draw_text(float x, float y, const char* text) {
+  glRasterPos2f(x, y);
   for (const char* c = text; *c; ++c)
     glutBitmapCharacter(GLUT_BITMAP_8_BY_13, (int)(signed char)*c);
 }

@@ -36,5 +36,6 @@ void glutwin_run();
 // Ends a display callback: shows the frame drawn and asks for the next one,
 // which with a swap interval of 1 paces the loop at the display's refresh.
 void glutwin_show_frame();
-// Draws `text` with the 8x13 bitmap font from the current raster position.
-void glutwin_draw_text(const char* text);
+// Draws `text` with the 8x13 bitmap font from (x, y), in the coordinates the
+// matrices give, in the current colour.
+void glutwin_draw_text(float x, float y, const char* text);

@@ -41,12 +41,13 @@ float unitHash(uint32_t index, uint32_t salt) {
   return float(h & 0xFFFFFFu) / float(0x1000000u);
 }
 
+int colourOf(int i) { return int(unitHash(i, 5) * 3.0f) % 3; }
+
 void drawPiece(int i, float fall) {
   float x0 = unitHash(i, 1) * 2.0f - 1.0f;
   float start = unitHash(i, 2);
   float speed = 0.6f + 0.8f * unitHash(i, 3);
   float size = 0.012f + 0.012f * unitHash(i, 4);
-  const float* colour = COLOURS[int(unitHash(i, 5) * 3.0f) % 3];
 
   float travelled = fall * speed + start * FALL_SPAN;
   float y = FALL_SPAN * 0.5f - std::fmod(travelled, FALL_SPAN);
@@ -57,7 +58,6 @@ void drawPiece(int i, float fall) {
   float halfW = size / VIEW_ASPECT, halfH = size * std::fabs(std::cos(spin)) + 0.002f;
   float c = std::cos(angle), s = std::sin(angle);
 
-  glColor4f(colour[0], colour[1], colour[2], 1.0f);
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (const auto& k : corners) {
     float px = k[0] * halfW * VIEW_ASPECT, py = k[1] * halfH;  // turned in square units
@@ -82,7 +82,13 @@ void confettifx(double row) {
   e->setBlendMode(BLEND_OFF);
   e->setCullMode(CULL_OFF);
   glDisable(GL_TEXTURE_2D);
-  glBegin(GL_QUADS);
-  for (int i = 0; i < shown; ++i) drawPiece(i, fall);
-  glEnd();
+  // One batch a colour: a colour given between glBegin and glEnd is more
+  // than the browser's GL emulation draws right.
+  for (int k = 0; k < 3; ++k) {
+    glColor4f(COLOURS[k][0], COLOURS[k][1], COLOURS[k][2], 1.0f);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < shown; ++i)
+      if (colourOf(i) == k) drawPiece(i, fall);
+    glEnd();
+  }
 }

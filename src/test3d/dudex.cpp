@@ -62,7 +62,8 @@ static DudeAngles readAngles(BassSync* music, int who, double row) {
 static void vertex(glm::vec3 p) { glVertex3f(p.x, p.y, p.z); }
 
 // Round ends and joints: a coarse sphere is enough, the figures are drawn
-// in one flat colour, so only its outline shows.
+// in one flat colour, so only its outline shows. Bands are triangle strips
+// (quad strips are not in WebGL's GL emulation).
 constexpr int BALL_SLICES = 12, BALL_STACKS = 6, TUBE_SIDES = 12;
 
 static glm::vec3 onSphere(int slice, int stack) {
@@ -73,7 +74,7 @@ static glm::vec3 onSphere(int slice, int stack) {
 
 static void drawBall(glm::vec3 centre, float radius) {
   for (int stack = 0; stack < BALL_STACKS; ++stack) {
-    glBegin(GL_QUAD_STRIP);
+    glBegin(GL_TRIANGLE_STRIP);
     for (int slice = 0; slice <= BALL_SLICES; ++slice) {
       vertex(centre + radius * onSphere(slice, stack + 1));
       vertex(centre + radius * onSphere(slice, stack));
@@ -90,7 +91,7 @@ static void drawTube(glm::vec3 from, glm::vec3 to, float radius) {
   glm::vec3 helper = std::fabs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
   glm::vec3 u = glm::normalize(glm::cross(axis, helper));
   glm::vec3 v = glm::cross(axis, u);
-  glBegin(GL_QUAD_STRIP);
+  glBegin(GL_TRIANGLE_STRIP);
   for (int side = 0; side <= TUBE_SIDES; ++side) {
     float a = 6.2831853f * float(side) / TUBE_SIDES;
     glm::vec3 out = radius * (std::cos(a) * u + std::sin(a) * v);

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "gl_test.h"
@@ -71,32 +72,47 @@ class ModelGlTest : public ResourcesGlTest {};
 
 }  // namespace
 
-TEST_F(MeshGlTest, BuffersHoldTheArraysAndTheTriangleBindingStays) {
+TEST_F(MeshGlTest, OneInterleavedBufferAndShortIndicesWithTheTriangleBindingKept) {
   const glm::vec2 uv[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   Mesh mesh(kSquare, uv, nullptr, kFrontFaces, 4, 2, nullptr, nullptr, 0);
   EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
   EXPECT_EQ(unsigned(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING)), mesh.m_triangleBuffer);
 
-  EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, mesh.m_positionBuffer, 12),
-            std::vector<float>(mesh.m_positions, mesh.m_positions + 12));
-  EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, mesh.m_normalBuffer, 12),
-            std::vector<float>({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
-  EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, mesh.m_texCoordBuffer, 8),
-            std::vector<float>({0, 0, 1, 0, 1, 1, 0, 1}));
-  EXPECT_EQ(bufferContents<int>(GL_ELEMENT_ARRAY_BUFFER, mesh.m_triangleBuffer, 6),
-            std::vector<int>(kFrontFaces, kFrontFaces + 6));
-  EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mesh.m_texCoordBuffer), 32);
+  // position, normal, texture coordinates per vertex
+  std::vector<float> expected;
+  for (int v = 0; v < 4; ++v)
+    expected.insert(expected.end(),
+                    {kSquare[v].x, kSquare[v].y, kSquare[v].z, 0, 0, 1, uv[v].x, uv[v].y});
+  EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, mesh.m_vertexBuffer, 32), expected);
+  EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mesh.m_vertexBuffer), 128);
+  EXPECT_EQ(mesh.m_indexType, unsigned(GL_UNSIGNED_SHORT));
+  EXPECT_EQ(bufferContents<uint16_t>(GL_ELEMENT_ARRAY_BUFFER, mesh.m_triangleBuffer, 6),
+            std::vector<uint16_t>(kFrontFaces, kFrontFaces + 6));
 }
 
-TEST_F(MeshGlTest, WithoutTextureCoordinatesThreeBuffers) {
+TEST_F(MeshGlTest, WithoutTextureCoordinatesSixFloatsAVertex) {
   Mesh mesh(kSquare, nullptr, nullptr, kFrontFaces, 4, 2, nullptr, nullptr, 0);
-  EXPECT_EQ(mesh.m_texCoordBuffer, 0u);
-  EXPECT_TRUE(glIsBuffer(mesh.m_positionBuffer) && glIsBuffer(mesh.m_normalBuffer) &&
-              glIsBuffer(mesh.m_triangleBuffer));
-  EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mesh.m_positionBuffer), 48);
-  EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, mesh.m_triangleBuffer), 24);
+  EXPECT_TRUE(glIsBuffer(mesh.m_vertexBuffer) && glIsBuffer(mesh.m_triangleBuffer));
+  EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mesh.m_vertexBuffer), 96);
+  EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, mesh.m_triangleBuffer), 12);
   mesh.render();
   expectClientArraysOff();
+}
+
+// Past 65536 vertices the indices no longer fit 16 bits: 32-bit ones, and a
+// triangle whose corners lie beyond 65536 is still drawn.
+TEST_F(MeshGlTest, LargeMeshesKeepThirtyTwoBitIndices) {
+  const int count = 65540;
+  std::vector<glm::vec3> positions(count, glm::vec3(0.0f));
+  for (int v = 0; v < 4; ++v) positions[count - 4 + v] = kSquare[v];
+  std::vector<int> faces;
+  for (int i : kFrontFaces) faces.push_back(count - 4 + i);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Mesh mesh(positions.data(), nullptr, nullptr, faces.data(), count, 2, nullptr, nullptr, 0);
+  EXPECT_EQ(mesh.m_indexType, unsigned(GL_UNSIGNED_INT));
+  EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, mesh.m_triangleBuffer), 24);
+  mesh.render();
+  EXPECT_TRUE(regionIs(0, 0, kWidth, kHeight, rgba(255, 255, 255), 2));
 }
 
 TEST_F(MeshGlTest, DrawsWithComputedNormalsAndLeavesArraysOff) {
@@ -133,7 +149,7 @@ TEST_F(MeshGlTest, TextureCoordinatesReachTheTexture) {
 TEST_F(MeshGlTest, EmptyMeshDrawsNothing) {
   glClear(GL_COLOR_BUFFER_BIT);
   Mesh mesh(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, 0);
-  EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mesh.m_positionBuffer), 0);
+  EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, mesh.m_vertexBuffer), 0);
   EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, mesh.m_triangleBuffer), 0);
   mesh.render();
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -142,7 +158,7 @@ TEST_F(MeshGlTest, EmptyMeshDrawsNothing) {
 
 TEST_F(MeshGlTest, DestructionDeletesTheBuffers) {
   auto* mesh = new Mesh(kSquare, nullptr, nullptr, kFrontFaces, 4, 2, nullptr, nullptr, 0);
-  unsigned buffers[] = {mesh->m_positionBuffer, mesh->m_normalBuffer, mesh->m_triangleBuffer};
+  unsigned buffers[] = {mesh->m_vertexBuffer, mesh->m_triangleBuffer};
   delete mesh;
   for (unsigned buffer : buffers) EXPECT_FALSE(glIsBuffer(buffer)) << buffer;
 }
