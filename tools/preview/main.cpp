@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   Kestrum* e = Kestrum::getInstance();
   // GLUT gets no options of ours; it reads DISPLAY from the environment.
-  e->initWindowed(1, argv, playerFrame, o.width, o.height, "preview");
+  e->initWindowed(1, argv, playerFrame, o.width, o.height, cli_program_name("preview"));
   e->m_endOfMusic = END_OF_MUSIC_HOLD;
   glutKeyboardFunc(onKey);
   glutSpecialFunc(onSpecialKey);
