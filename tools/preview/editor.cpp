@@ -28,7 +28,7 @@ const char editor_help[] =
     "Track editor (Tab shows and hides it):\n"
     "  Up, Down        cursor a row; Page Up/Down a bar; Home row 0\n"
     "  Left, Right     cursor a track; Shift with any of these selects\n"
-    "  0-9 . -  Enter  type a value, set a key at the cursor (Esc drops it)\n"
+    "  0-9 . - Enter   type a value, set a key at the cursor (Esc drops it)\n"
     "  i               interpolation of the key: hold, linear, smoothstep, easein\n"
     "  Delete          remove the keys of the selection\n"
     "  Ctrl+C, X, V    copy, cut, paste (over keys) at the cursor\n"
