@@ -33,8 +33,12 @@ kestrum_dpkg_buildflags(CPPFLAGS cppflags)
 kestrum_dpkg_buildflags(CFLAGS cflags)
 kestrum_dpkg_buildflags(CXXFLAGS cxxflags)
 kestrum_dpkg_buildflags(LDFLAGS ldflags)
+# Its map also renames __FILE__ ("./src/..."): the top CMakeLists.txt's own
+# map for it ("src/...", as assertion messages say) is given again after it,
+# and wins (SHELL: keeps CMake from dropping the repeated option).
 add_compile_options(${cppflags} "$<$<COMPILE_LANGUAGE:C>:${cflags}>"
                     "$<$<COMPILE_LANGUAGE:CXX>:${cxxflags}>"
+                    "SHELL:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/="
                     -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 add_link_options(${ldflags})
 message(STATUS "Hardening flags from dpkg-buildflags: ${cxxflags} ${cppflags} ${ldflags}")

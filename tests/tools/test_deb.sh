@@ -71,9 +71,14 @@ depends=$(field "$deb" Depends)
 
 echo "== lintian"
 # Every tag lintian shows, at any level, fails: what remains is overridden in
-# dist/debian/*.lintian-overrides, each with its reason.
-said=$(lintian --pedantic --display-info --display-level '>=pedantic' --tag-display-limit 0 \
-  "$deb" "$data" 2>&1 | grep -v -e '^N:' -e '^running with root privileges' || true)
+# dist/debian/*.lintian-overrides, each with its reason. An override left
+# unused is only shown: the false positive it silences comes and goes with
+# the layout of the program's bytes.
+lintian --pedantic --display-info --display-level '>=pedantic' --tag-display-limit 0 \
+  "$deb" "$data" >"$work/lintian.txt" 2>&1 || true
+grep ': unused-override ' "$work/lintian.txt" || true
+said=$(grep -v -e '^N:' -e '^running with root privileges' -e ': unused-override ' \
+  "$work/lintian.txt" || true)
 [[ -z $said ]] || fail "lintian: $said"
 
 # The package's files, as "/usr/..." paths (directories end with '/').
