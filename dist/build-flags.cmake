@@ -14,18 +14,21 @@ if(NOT DPKG_BUILDFLAGS)
   return()
 endif()
 
-# dpkg-buildflags maps the folder it runs in ($PWD) to "." in debugging
-# information: the top of the source tree, so that the binaries do not depend
-# on where the tree is. The build tree is mapped the same way below.
+# dpkg-buildflags maps the folder it runs in to "." (-ffile-prefix-map), in
+# debugging information and in __FILE__ alike; its map is dropped for this
+# project's own below, which names sources as assertion messages do
+# ("src/..."), and the build tree as "build/", so that the binaries do not
+# depend on where the trees are.
 function(kestrum_dpkg_buildflags kind out)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
-            PWD=${PROJECT_SOURCE_DIR} ${DPKG_BUILDFLAGS} --get ${kind}
+            ${DPKG_BUILDFLAGS} --get ${kind}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE flags
     OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)
   separate_arguments(flags UNIX_COMMAND "${flags}")
+  list(FILTER flags EXCLUDE REGEX "^-ffile-prefix-map=")
   set(${out} ${flags} PARENT_SCOPE)
 endfunction()
 
@@ -33,12 +36,10 @@ kestrum_dpkg_buildflags(CPPFLAGS cppflags)
 kestrum_dpkg_buildflags(CFLAGS cflags)
 kestrum_dpkg_buildflags(CXXFLAGS cxxflags)
 kestrum_dpkg_buildflags(LDFLAGS ldflags)
-# Its map also renames __FILE__ ("./src/..."): the top CMakeLists.txt's own
-# map for it ("src/...", as assertion messages say) is given again after it,
-# and wins (SHELL: keeps CMake from dropping the repeated option).
+# With several maps that match, the compiler takes the last one given.
 add_compile_options(${cppflags} "$<$<COMPILE_LANGUAGE:C>:${cflags}>"
                     "$<$<COMPILE_LANGUAGE:CXX>:${cxxflags}>"
-                    "SHELL:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/="
+                    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
                     -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 add_link_options(${ldflags})
 message(STATUS "Hardening flags from dpkg-buildflags: ${cxxflags} ${cppflags} ${ldflags}")
