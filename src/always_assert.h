@@ -14,6 +14,9 @@
  *
  *   AlwaysAssertFile reading(path);  // "PROGRAM: stopped loading: PATH"
  *   loadModel(data, size, builder);
+ *
+ * A loader that ends the program some other way, with a message of its own
+ * that names no file, says the same line first: always_assert_name_file(path).
  */
 #ifndef ALWAYS_ASSERT_H
 #define ALWAYS_ASSERT_H
@@ -37,10 +40,15 @@ class AlwaysAssertFile {
   static inline const char* s_current = nullptr;
 };
 
+// "PROGRAM: stopped loading: PATH" on standard error.
+inline void always_assert_name_file(const char* path) {
+  std::fprintf(stderr, "%s: stopped loading: %s\n", program_invocation_short_name, path);
+  std::fflush(stderr);
+}
+
 [[noreturn]] inline void always_assert_fail(const char* condition, const char* function,
                                             const char* file, int line) {
-  if (const char* reading = AlwaysAssertFile::current())
-    std::fprintf(stderr, "%s: stopped loading: %s\n", program_invocation_short_name, reading);
+  if (const char* reading = AlwaysAssertFile::current()) always_assert_name_file(reading);
   std::fprintf(stderr, "Assertion failed: (%s), function %s, file %s, line %d.\n", condition,
                function, file, line);
   std::fflush(stderr);

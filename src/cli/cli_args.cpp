@@ -41,6 +41,24 @@ bool isPlainDecimal(const char* text) {
   return *at == '\0';
 }
 
+bool isNameCharacter(char c) { return isalnum((unsigned char)c) || c == '_' || c == '-'; }
+
+// `usage` with every word that is `buildName` (the name the program has in
+// the build tree) replaced by `name`, the one it was started under.
+std::string usageUnder(const std::string& usage, const std::string& buildName,
+                       const std::string& name) {
+  std::string text;
+  size_t from = 0;
+  for (size_t at; (at = usage.find(buildName, from)) != std::string::npos;) {
+    size_t end = at + buildName.size();
+    bool word = (at == 0 || !isNameCharacter(usage[at - 1])) &&
+                (end == usage.size() || !isNameCharacter(usage[end]));
+    text.append(usage, from, at - from).append(word ? name : buildName);
+    from = end;
+  }
+  return text.append(usage, from, std::string::npos);
+}
+
 std::string shortNumber(double v) {
   char text[32];
   snprintf(text, sizeof text, "%.10g", v);
@@ -79,7 +97,7 @@ bool CliArgs::next() {
   }
   if ((is("--help") || is("--version")) && m_hasInline) usageError(m_name + " takes no value");
   if (is("--help") || is("-h")) {
-    fputs(m_usage, stdout);
+    fputs(usageUnder(m_usage, m_program, cli_program_name(m_program)).c_str(), stdout);
     exit(0);
   }
   if (is("--version")) {

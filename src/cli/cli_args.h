@@ -13,6 +13,10 @@
 // The convention:
 // - `--help` (or -h) prints the usage text and `--version` prints "PROGRAM VERSION",
 //   both on standard output with status 0 (next() answers them itself).
+// - A program speaks under the name it was started by (an installed
+//   kestrum-capture as kestrum-capture, build/bin/capture as capture): the
+//   usage text names the program by the name given to CliArgs, and --help
+//   prints every such word as the started name.
 // - An option's value follows it as the next word or after '=':
 //   `--fps 30` and `--fps=30` are the same. A value given to an option that
 //   takes none (`--paused=1`, `--help=1`) is a usage error, and so is an

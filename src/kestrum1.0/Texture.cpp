@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "always_assert.h"
 #include "kestrum1.0/Datafile.h"
 #include "kestrum1.0/TextureImage.h"
 #include "platform/gl_dialect.h"
@@ -54,7 +55,11 @@ Texture::Texture(std::string name) {
   if (image.tooLarge)
     kestrumError("\tTexture %s is %ix%i pixels, more than a texture may have (%li pixels)\n",
                  m_pDatafile->path().c_str(), m_width, m_height, TEXTURE_MAX_PIXELS);
-  if (!image.pixels) kestrumError("\tsbt_image failed to process image\n");
+  if (!image.pixels) {
+    // The decoder's message names no file.
+    always_assert_name_file(m_pDatafile->path().c_str());
+    kestrumError("\tsbt_image failed to process image\n");
+  }
   TexturePixelFormat format;
   if (!textureImageFormat(image.components, &format))
     kestrumError("\tUnregonized number of components: %i\n", image.components);

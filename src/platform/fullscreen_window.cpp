@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -39,6 +40,16 @@ bool fullwin_request() {
   event.xclient.data.l[3] = 1;  // a normal application asks
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+  return true;
+}
+
+bool fullwin_set_class(const char* name) {
+  Display* display = glXGetCurrentDisplay();
+  Window window = glXGetCurrentDrawable();
+  if (!display || !window) return false;
+  XClassHint hint = {const_cast<char*>(name), const_cast<char*>(name)};
+  XSetClassHint(display, window, &hint);
   XFlush(display);
   return true;
 }

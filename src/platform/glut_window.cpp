@@ -31,6 +31,10 @@ void openScreenSizedWindow(int width, int height) {
   fullwin_request();
 }
 
+// The window just opened belongs to the program under the name it was
+// started by (wedding-show installed, test3d in the build tree).
+void nameTheWindowsProgram() { fullwin_set_class(program_invocation_short_name); }
+
 }  // namespace
 
 void glutwin_init(int argc, char** argv) {
@@ -49,12 +53,14 @@ void glutwin_open_full_screen() {
     glutEnterGameMode();
   else
     openScreenSizedWindow(width, height);
+  nameTheWindowsProgram();
   glutSetCursor(GLUT_CURSOR_NONE);
 }
 
 void glutwin_open(int width, int height, const char* title) {
   glutInitWindowSize(width, height);
   glutCreateWindow(title);
+  nameTheWindowsProgram();
 }
 
 void glutwin_set_callbacks(void (*display)(), void (*reshape)(int width, int height),

@@ -14,10 +14,11 @@
 // screen is GLUT game mode at the screen's own size, which changes no video
 // mode; where the X server cannot switch modes (Xvfb, VNC, nested or remote
 // displays) it is a borderless window of the screen's size instead. Either
-// way the cursor is hidden. Where GLUT cannot open a window at all (no
-// display, no visual it can draw on) the program ends with status 1 and one
-// line on standard error, "PROGRAM: cannot open a window: WHY", standard
-// output left empty.
+// way the cursor is hidden. Every window's WM_CLASS is the name the program
+// was started by, which a desktop entry's StartupWMClass matches. Where GLUT
+// cannot open a window at all (no display, no visual it can draw on) the
+// program ends with status 1 and one line on standard error, "PROGRAM:
+// cannot open a window: WHY", standard output left empty.
 #pragma once
 
 // GLUT with a copy of argc (GLUT may take its own options from argv).

@@ -3,7 +3,7 @@
 // The resources directory is the directory from which "../data/" reaches the
 // content, found from where the executable really is (/proc/self/exe), so a
 // moved or staged tree works as well as one at its install prefix:
-// - an installed tree, PREFIX/bin/prog with the content in
+// - an installed tree, PREFIX/games/prog with the content in
 //   PREFIX/share/wedding-show/data/: the content directory itself, from
 //   which ../data/ leads straight back to it;
 // - otherwise (the build tree build/bin/prog with build/data/, or a copy

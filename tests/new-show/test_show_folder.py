@@ -323,7 +323,7 @@ def editor():
         check(stage.returncode == 0, "cmake --install failed: " + stage.stderr)
         installed_before = tree_digest(prefix)
         with Screen() as screen:
-            output, _ = edit_and_save([os.path.join(prefix, "bin", "kestrum-preview")], screen,
+            output, _ = edit_and_save([os.path.join(prefix, "games", "kestrum-preview")], screen,
                                       None)
         check(tree_digest(prefix) == installed_before,
               "the installed preview wrote into its package's files: %s" %

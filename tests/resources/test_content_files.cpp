@@ -1,7 +1,8 @@
 // test_content_files.cpp - hostile content files against the engine's
 // loaders: one table of files that each end the program, and what each must
-// say. A model that breaks a loader limit still stops at its assertion, but
-// only after a line that names the file; an image whose header claims more
+// say. A model that breaks a loader limit still stops at its assertion, and
+// an image the decoder cannot read with the decoder's message, but only after
+// a line that names the file; an image whose header claims more
 // pixels than a texture may have is refused before it is decoded; anything
 // that is not a regular file (a FIFO would block the start-up for ever) is
 // a file that cannot be opened.
@@ -128,7 +129,11 @@ std::vector<ContentCase> contentCases() {
                   "have (67108864 pixels)\n"},
       // At the bound the image is decoded, and fails only for its rows missing.
       ContentCase{"an image claiming 8192x8192", LOAD_TEXTURE, "bound.png", pngClaiming(8192, 8192),
-                  false, ENDS_WITH_STATUS_1, "\tsbt_image failed to process image\n"},
+                  false, ENDS_WITH_STATUS_1,
+                  stoppedLoading("bound.png") + "\tsbt_image failed to process image\n"},
+      ContentCase{"a PNG signature and then junk", LOAD_TEXTURE, "junk.png",
+                  "\x89PNG\r\n\x1a\nno chunks here", false, ENDS_WITH_STATUS_1,
+                  stoppedLoading("junk.png") + "\tsbt_image failed to process image\n"},
       fifo(LOAD_MODEL, "fifo.obj"),
       fifo(LOAD_TEXTURE, "fifo.png"),
       fifo(LOAD_SHADER, "fifo.glsl"),

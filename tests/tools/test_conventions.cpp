@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,51 @@ TEST_F(Conventions, CaptureWithoutFfmpegSaysWhatToInstall) {
   EXPECT_EQ("capture: cannot find ffmpeg: install the ffmpeg package\n", f.err);
   for (const auto& entry : fs::directory_iterator(tree.root()))
     EXPECT_NE(0u, entry.path().filename().string().rfind("x.mp4", 0)) << entry.path();
+}
+
+// Installed, each program has another name; whatever it is started as, it
+// says that name and never its build name.
+TEST_F(Conventions, EveryProgramSpeaksUnderTheNameItWasStartedBy) {
+  struct Renamed {
+    const char* program;  // a key of programPath()
+    const char* as;
+  };
+  for (Renamed r :
+       {Renamed{"test3d", "wedding-show"}, Renamed{"preview", "kestrum-preview"},
+        Renamed{"capture", "kestrum-capture"}, Renamed{"synctrack", "kestrum-synctrack"},
+        Renamed{"objinfo", "kestrum-objinfo"}}) {
+    SCOPED_TRACE(r.as);
+    std::string link = path(r.as);
+    fs::create_symlink(programPath(r.program), link);
+    const std::string name = r.as;
+    const std::regex buildName(std::string("(^|[^-\\w])") + r.program + "([^-\\w]|$)");
+
+    Finished help = runToEnd({link, "--help"}, 60);
+    EXPECT_EQ(0, help.status);
+    EXPECT_TRUE(help.out.rfind("usage: " + name + " ", 0) == 0 ||
+                help.out.rfind("usage:\n  " + name + " ", 0) == 0)
+        << help.out;
+    EXPECT_FALSE(std::regex_search(help.out, buildName)) << help.out;
+
+    Finished version = runToEnd({link, "--version"}, 60);
+    EXPECT_EQ(name + " " + KESTRUM_VERSION + "\n", version.out);
+
+    Finished bogus = runToEnd({link, "--bogus"}, 60);
+    EXPECT_EQ(
+        name + ": unknown option '--bogus'\nTry '" + name + " --help' for more information.\n",
+        bogus.err);
+  }
+}
+
+// capture's progress lines begin with the name it was started by.
+TEST_F(Conventions, CaptureProgressNamesItself) {
+  std::string link = path("kestrum-capture");
+  fs::create_symlink(capture, link);
+  Finished f = runToEnd({link, "--size", "32x18", "--fps", "1", "--length", "1", "--no-antialias",
+                         "--output", path("clip.mp4")},
+                        120);
+  EXPECT_EQ(0, f.status) << f.err;
+  EXPECT_EQ(0u, f.err.rfind("kestrum-capture: frame ", 0)) << f.err;
 }
 
 }  // namespace

@@ -1,85 +1,156 @@
 #!/usr/bin/env bash
-# test_deb.sh - the Debian package from end to end, on this machine, as root:
-# builds a Release tree, makes the package with `cpack -G DEB`, checks its
-# fields, installs it with dpkg, runs wedding-show on a headless screen until
-# Esc and kestrum-capture for a 1 s clip, reads `man wedding-show`, removes
-# the package and checks that nothing it installed is left.
+# test_deb.sh - the Debian packages from end to end, on this machine, as root:
+# makes wedding-show and wedding-show-data from the build tree with cpack,
+# twice, and checks that both runs give the same bytes; checks their control
+# fields; runs lintian, which must find nothing that dist/ does not justify
+# (no error or warning at all); installs them; runs every program's --help,
+# a few seconds of the show on a headless screen (its window found by its
+# WM_CLASS) and a 1 s clip of kestrum-capture as an ordinary user; reads a
+# man page; purges both packages and checks that nothing they installed is
+# left.
 #
-#     test_deb.sh SOURCE_DIR WORK_DIR VERSION HEADLESS_X
+#     test_deb.sh BUILD_DIR WORK_DIR VERSION HEADLESS_X
 #
-# Exits 77 (skipped) when not root; fails at once if wedding-show is
+# Exits 77 (skipped) when not root; fails at once if either package is
 # installed already, so that it never removes a package it did not install.
+# The ordinary user is "kestrum-tester", made for the test when missing and
+# then removed again.
 set -euo pipefail
-src=$1 work=$2 version=$3 headless_x=$4
+# The show is a game, in /usr/games, which an ordinary user's PATH has.
+export PATH=/usr/games:$PATH
+build=$1 work=$2 version=$3 headless_x=$4
+packages=(wedding-show wedding-show-data)
+programs=(wedding-show kestrum-preview kestrum-capture kestrum-synctrack kestrum-objinfo kestrum-new-show)
+user=kestrum-tester
 
 fail() { echo "test_deb: $*" >&2; exit 1; }
-installed() { [[ $(dpkg-query -W -f='${Status}' wedding-show 2>/dev/null) == *" installed" ]]; }
+installed() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *" installed" ]]; }
+field() { dpkg-deb --field "$1" "$2"; }
 
 if ((EUID != 0)); then
   echo "test_deb: installing a package needs root; skipped"
   exit 77
 fi
-installed && fail "wedding-show is installed already; remove it first (dpkg --purge wedding-show)"
-
-echo "== Release build and package"
-rm -rf "$work/out" "$work/tmp"
-mkdir -p "$work/out" "$work/tmp"
-cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/build" -j"$(nproc)" --target man_pages >/dev/null
-(cd "$work/build" && cpack -G DEB -B "$work/out" >/dev/null)
-debs=("$work"/out/*.deb)
-((${#debs[@]} == 1)) || fail "expected one .deb in $work/out, found: ${debs[*]}"
-deb=${debs[0]}
-
-echo "== fields of $(basename "$deb")"
-dpkg-deb -f "$deb" Package Version Depends Recommends
-[[ $(dpkg-deb -f "$deb" Package) == wedding-show ]] || fail "package name"
-[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "version is not $version"
-[[ $(dpkg-deb -f "$deb" Recommends) == ffmpeg ]] || fail "ffmpeg is not recommended"
-# Worked out from the programs: their GLUT and MP3 decoder libraries.
-depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libglut* && $depends == *libmpg123* ]] || fail "Depends lacks shared libraries"
-# The package's files, as "/usr/..." paths (directories end with '/').
-mapfile -t contents < <(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's/^\.//')
-
-trap 'installed && dpkg --purge wedding-show >/dev/null; rm -rf "$work/tmp"' EXIT
-echo "== install"
-dpkg -i "$deb" >/dev/null
-for program in wedding-show kestrum-preview kestrum-capture kestrum-synctrack kestrum-objinfo; do
-  [[ $(file -b "/usr/bin/$program") == *", stripped"* ]] || fail "$program is not stripped"
+for package in "${packages[@]}"; do
+  installed "$package" && fail "$package is installed already; remove it first (dpkg --purge $package)"
 done
 
-echo "== wedding-show until Esc, on a headless screen"
+echo "== the packages, made twice"
+rm -rf "$work"
+mkdir -p "$work/tmp"
+for run in 1 2; do
+  cpack --config "$build/CPackConfig.cmake" -B "$work/out$run" >"$work/cpack$run.log" ||
+    fail "cpack failed: $(cat "$work/cpack$run.log")"
+  rm -rf "$work/out$run/_CPack_Packages"
+done
+deb=$work/out1/wedding-show_${version}_$(dpkg --print-architecture).deb
+data=$work/out1/wedding-show-data_${version}_all.deb
+[[ -f $deb && -f $data ]] || fail "expected $deb and $data, found: $(ls "$work/out1")"
+((($(ls "$work/out1" | wc -l)) == 2)) || fail "more than two files made: $(ls "$work/out1")"
+for file in "$deb" "$data"; do
+  cmp "$file" "$work/out2/$(basename "$file")" || fail "two builds of $(basename "$file") differ"
+  ls -l "$file"
+done
+
+echo "== fields"
+dpkg-deb --field "$deb" Package Version Architecture Section Maintainer Homepage Depends \
+  Recommends Static-Built-Using
+dpkg-deb --field "$data" Package Architecture Multi-Arch
+[[ $(field "$deb" Version) == "$version" ]] || fail "version is not $version"
+[[ $(field "$deb" Section) == games && $(field "$data" Section) == games ]] || fail "section"
+[[ -n $(field "$deb" Homepage) ]] || fail "no Homepage"
+[[ $(field "$data" Architecture) == all ]] || fail "the data package is not Architecture all"
+[[ $(field "$data" Multi-Arch) == foreign ]] || fail "the data package is not Multi-Arch foreign"
+[[ $(field "$deb" Static-Built-Using) == imgui\ \(=*libstb\ \(=*glm\ \(=* ]] ||
+  fail "Static-Built-Using does not name imgui, libstb and glm"
+[[ $(field "$deb" Recommends) == ffmpeg ]] || fail "ffmpeg is not recommended"
+# Worked out from the programs: their GLUT and MP3 decoder libraries.
+depends=$(field "$deb" Depends)
+[[ $depends == *"wedding-show-data (= $version)"* ]] || fail "Depends lacks wedding-show-data"
+[[ $depends == *libglut* && $depends == *libmpg123* ]] || fail "Depends lacks shared libraries"
+
+echo "== lintian"
+# Every tag lintian shows, at any level, fails: what remains is overridden in
+# dist/debian/*.lintian-overrides, each with its reason. An override left
+# unused is only shown: the false positive it silences comes and goes with
+# the layout of the program's bytes.
+lintian --pedantic --display-info --display-level '>=pedantic' --tag-display-limit 0 \
+  "$deb" "$data" >"$work/lintian.txt" 2>&1 || true
+grep ': unused-override ' "$work/lintian.txt" || true
+said=$(grep -v -e '^N:' -e '^running with root privileges' -e ': unused-override ' \
+  "$work/lintian.txt" || true)
+[[ -z $said ]] || fail "lintian: $said"
+
+# The package's files, as "/usr/..." paths (directories end with '/').
+mapfile -t contents < <(for file in "$deb" "$data"; do
+  dpkg-deb -c "$file" | awk '{print $6}' | sed 's/^\.//'
+done)
+
+made_user=
+cleanup() {
+  for package in "${packages[@]}"; do installed "$package" && dpkg --purge "$package" >/dev/null; done
+  [[ -n $made_user ]] && userdel --remove "$user" 2>/dev/null
+  rm -rf "$work/tmp"
+}
+trap cleanup EXIT
+echo "== install"
+dpkg --install "$data" "$deb" >/dev/null
+for program in "${programs[@]}"; do
+  [[ $(file -b "$(command -v "$program")") == *", stripped"* ]] || fail "$program is not stripped"
+done
+if ! id "$user" >/dev/null 2>&1; then
+  useradd --create-home --shell /bin/bash "$user"
+  made_user=yes
+fi
+as_user() {
+  runuser -u "$user" -- env -u XDG_RUNTIME_DIR HOME="$(getent passwd "$user" | cut -d: -f6)" "$@"
+}
+chmod 0777 "$work/tmp"
+
+echo "== --help of each program, as $user"
+for program in "${programs[@]}"; do
+  help=$(cd / && as_user "$program" --help) || fail "$program --help failed"
+  [[ $help == "usage: $program "* || $help == "usage:"$'\n'"  $program "* ]] ||
+    fail "$program --help does not name $program: ${help%%$'\n'*}"
+done
+
+echo "== wedding-show for a few seconds on a headless screen, as $user"
 "$headless_x" run 1280x720 -- bash -c '
+  user=$1 out=$2
   cd /
-  wedding-show >"$1" 2>&1 &
+  runuser -u "$user" -- env -u XDG_RUNTIME_DIR wedding-show >"$out" 2>&1 &
   show=$!
   sleep 4   # content loaded and music started; a missing file ends it sooner
-  kill -0 $show || { echo "wedding-show ended early: $(cat "$1")" >&2; exit 1; }
+  kill -0 $show || { echo "wedding-show ended early: $(cat "$out")" >&2; exit 1; }
+  xdotool search --class "^wedding-show\$" >/dev/null ||
+    { echo "no window of WM_CLASS wedding-show" >&2; exit 1; }
   xdotool key Escape
   for _ in $(seq 100); do kill -0 $show 2>/dev/null || break; sleep 0.1; done
   kill -0 $show 2>/dev/null && { kill $show; echo "Esc did not end wedding-show" >&2; exit 1; }
   wait $show || { echo "wedding-show ended with status $?" >&2; exit 1; }
-  [[ ! -s $1 ]] || { echo "wedding-show printed: $(cat "$1")" >&2; exit 1; }
-' show "$work/tmp/show.out"
+  [[ ! -s $out ]] || { echo "wedding-show printed: $(cat "$out")" >&2; exit 1; }
+' show "$user" "$work/tmp/show.out"
 
-echo "== kestrum-capture, a 1 s clip"
-kestrum-capture --size 320x180 --fps 10 --length 1 --output "$work/tmp/clip.mp4" >/dev/null 2>&1 ||
-  fail "kestrum-capture failed"
+echo "== kestrum-capture, a 1 s clip, as $user"
+(cd / && as_user kestrum-capture --size 320x180 --fps 10 --length 1 \
+  --output "$work/tmp/clip.mp4" >/dev/null 2>&1) || fail "kestrum-capture failed"
 seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/tmp/clip.mp4")
 awk -v s="$seconds" 'BEGIN { exit !(s > 0.9 && s < 1.2) }' || fail "the clip lasts $seconds s"
 
 echo "== man wedding-show"
-man -P cat wedding-show 2>/dev/null | grep -q "wedding-show" || fail "man wedding-show shows no page"
+page=$(man -P cat wedding-show 2>/dev/null)
+for section in SYNOPSIS DESCRIPTION OPTIONS FILES "SEE ALSO"; do
+  grep -q "^$section" <<<"$page" || fail "man wedding-show has no $section"
+done
 
-echo "== remove"
-dpkg --purge wedding-show >/dev/null
+echo "== purge"
+dpkg --purge "${packages[@]}" >/dev/null
 left=()
 for path in "${contents[@]}"; do
   case $path in
-    */) [[ $path == */wedding-show/ && -e $path ]] && left+=("$path") ;;  # its own folders
+    */) [[ $path == */wedding-show*/ && -e $path ]] && left+=("$path") ;;  # its own folders
     *) [[ -e $path || -L $path ]] && left+=("$path") ;;
   esac
 done
-((${#left[@]} == 0)) || fail "left after removal: ${left[*]}"
-echo "test_deb: the package builds, installs, runs and removes cleanly"
+((${#left[@]} == 0)) || fail "left after purging: ${left[*]}"
+echo "test_deb: the packages build reproducibly, pass lintian, install, run and purge cleanly"

@@ -1,13 +1,15 @@
 // test_install.cpp - `cmake --install` into a temporary prefix: the programs
-// under their installed names in bin/, the content in share/wedding-show/,
-// man pages, icons and documents in their places, a valid desktop entry that
-// starts the show by name on a headless screen; and a tree that still works
-// when staged with DESTDIR or moved elsewhere.
+// under their installed names in games/ (as Debian has a game's), the content in
+// share/wedding-show/, man pages, icons, metainfo and documents in their
+// places, a valid desktop entry that starts the show by name on a headless
+// screen, whose window carries the entry's StartupWMClass; and a tree that
+// still works when staged with DESTDIR or moved elsewhere.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -18,8 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPrograms[] = {"wedding-show", "kestrum-preview", "kestrum-capture",
-                                 "kestrum-synctrack", "kestrum-objinfo"};
+// Each program (in games/) and its man page: the show's is a game's.
+struct InstalledProgram {
+  const char* name;
+  const char* page;
+};
+const InstalledProgram kPrograms[] = {{"wedding-show", "man6/wedding-show.6.gz"},
+                                      {"kestrum-preview", "man1/kestrum-preview.1.gz"},
+                                      {"kestrum-capture", "man1/kestrum-capture.1.gz"},
+                                      {"kestrum-synctrack", "man1/kestrum-synctrack.1.gz"},
+                                      {"kestrum-objinfo", "man1/kestrum-objinfo.1.gz"}};
 
 class Installed : public ::testing::Test {
  protected:
@@ -63,19 +73,19 @@ std::pair<int, int> pngSize(const fs::path& path) {
 
 // A still of row 0 from the capture tool of a tree rooted at `root`.
 void expectStillFrom(const std::string& root, const std::string& stills) {
-  Finished f = runToEnd({root + "/bin/kestrum-capture", "--size", "64x36", "--still", "0", stills});
+  Finished f =
+      runToEnd({root + "/games/kestrum-capture", "--size", "64x36", "--still", "0", stills});
   EXPECT_EQ(0, f.status) << f.err;
   EXPECT_TRUE(fs::exists(stills + "/row-0.png"));
 }
 
 TEST_F(Installed, PutsEachFileInItsPlace) {
   fs::path prefix(s_prefix);
-  for (const char* program : kPrograms) {
-    fs::path path = prefix / "bin" / program;
+  for (InstalledProgram program : kPrograms) {
+    fs::path path = prefix / "games" / program.name;
     EXPECT_TRUE(fs::is_regular_file(path)) << path;
     EXPECT_NE(fs::perms::none, fs::status(path).permissions() & fs::perms::owner_exec) << path;
-    EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1" / (std::string(program) + ".1.gz")))
-        << program;
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/man" / program.page)) << program.page;
   }
   for (const auto& file : fs::directory_iterator(SOURCE_DATA))
     EXPECT_TRUE(fs::exists(prefix / "share/wedding-show/data" / file.path().filename()))
@@ -86,31 +96,31 @@ TEST_F(Installed, PutsEachFileInItsPlace) {
               pngSize(prefix / "share/icons/hicolor" / dir / "apps/wedding-show.png"))
         << dir;
   }
-  for (const char* doc : {"LICENSE", "README.md", "CONTENT.md"})
-    EXPECT_TRUE(fs::is_regular_file(prefix / "share/doc/wedding-show" / doc)) << doc;
+  for (const char* doc : {"wedding-show/README.md.gz", "wedding-show/copyright",
+                          "wedding-show/changelog.gz", "wedding-show-data/CONTENT.md.gz",
+                          "wedding-show-data/copyright", "wedding-show-data/changelog.gz"})
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/doc" / doc)) << doc;
+  EXPECT_TRUE(fs::is_regular_file(prefix / "share/metainfo/wedding-show.metainfo.xml"));
   EXPECT_FALSE(fs::exists(prefix / "data"));
 }
-
-struct BuiltProgram {
-  const char* buildPath;
-  const char* installedName;
-};
 
 // Each page names the installed program and has its options, from its
 // --help (run without a display, as the build does).
 TEST_F(Installed, ManPagesComeFromTheProgramsHelp) {
-  for (BuiltProgram p : {BuiltProgram{TEST3D_PROGRAM, "wedding-show"},
-                         BuiltProgram{PREVIEW_PROGRAM, "kestrum-preview"},
-                         BuiltProgram{CAPTURE_PROGRAM, "kestrum-capture"},
-                         BuiltProgram{SYNCTRACK_PROGRAM, "kestrum-synctrack"},
-                         BuiltProgram{OBJINFO_PROGRAM, "kestrum-objinfo"}}) {
-    std::string page = s_prefix + "/share/man/man1/" + p.installedName + ".1.gz";
+  const char* const buildPaths[] = {TEST3D_PROGRAM, PREVIEW_PROGRAM, CAPTURE_PROGRAM,
+                                    SYNCTRACK_PROGRAM, OBJINFO_PROGRAM};
+  for (size_t i = 0; i < std::size(kPrograms); i++) {
+    const char* installedName = kPrograms[i].name;
+    std::string page = s_prefix + "/share/man/" + kPrograms[i].page;
     Finished man = runToEnd({"man", "-E", "ascii", "-l", "-P", "cat", page});
     EXPECT_EQ(0, man.status) << page << man.err;
-    EXPECT_NE(std::string::npos, man.out.find(p.installedName)) << man.out;
-    Finished help = runToEnd({p.buildPath, "--help"}, 30);
-    EXPECT_EQ(0, help.status) << p.installedName << help.err;
-    EXPECT_NE(std::string::npos, man.out.find("--help")) << p.installedName << man.out;
+    EXPECT_NE(std::string::npos, man.out.find(installedName)) << man.out;
+    Finished help = runToEnd({buildPaths[i], "--help"}, 30);
+    EXPECT_EQ(0, help.status) << installedName << help.err;
+    EXPECT_NE(std::string::npos, man.out.find("--help")) << installedName << man.out;
+    for (const char* section :
+         {"\nSYNOPSIS\n", "\nDESCRIPTION\n", "\nOPTIONS\n", "\nFILES\n", "\nSEE ALSO\n"})
+      EXPECT_NE(std::string::npos, man.out.find(section)) << installedName << man.out;
   }
 }
 
@@ -119,10 +129,17 @@ TEST_F(Installed, DesktopEntryIsValidAndStartsTheShowByName) {
   EXPECT_EQ(0, f.status) << f.out << f.err;
   EXPECT_EQ("wedding-show", entryValue(entryPath(s_prefix), "Exec"));
   EXPECT_EQ("wedding-show", entryValue(entryPath(s_prefix), "Icon"));
+  EXPECT_EQ("wedding-show", entryValue(entryPath(s_prefix), "StartupWMClass"));
+}
+
+TEST_F(Installed, AppStreamMetainfoIsValid) {
+  Finished f = runToEnd({"appstreamcli", "validate", "--no-net", "--pedantic",
+                         s_prefix + "/share/metainfo/wedding-show.metainfo.xml"});
+  EXPECT_EQ(0, f.status) << f.out << f.err;
 }
 
 TEST_F(Installed, ShowStartsFromThePathOnAHeadlessScreen) {
-  std::string path = s_prefix + "/bin:" + getenv("PATH");
+  std::string path = s_prefix + "/games:" + getenv("PATH");
   setenv("PATH", path.c_str(), 1);
   HeadlessScreen screen(1280, 720);
   Running show({entryValue(entryPath(s_prefix), "Exec")}, screen.display());
@@ -130,6 +147,11 @@ TEST_F(Installed, ShowStartsFromThePathOnAHeadlessScreen) {
   // file would have ended it with a message by then.
   std::this_thread::sleep_for(std::chrono::seconds(4));
   ASSERT_TRUE(show.alive()) << show.output();
+  // A desktop matches the window to the entry by WM_CLASS, name and class.
+  for (const char* which : {"--classname", "--class"}) {
+    Finished found = runToEnd({"xdotool", "search", which, "^wedding-show$"}, 30, screen.display());
+    EXPECT_EQ(0, found.status) << which << " wedding-show: no window";
+  }
   EXPECT_EQ(0, show.stopWithEsc());
   EXPECT_EQ("", show.output());
 }

@@ -46,7 +46,7 @@ const char kUsage[] =
     "                    (default 1920x1080)\n"
     "  --fps N           frames per second, 1 to 1000 (default 60)\n"
     "  --from SECONDS    start that far into the show (default 0)\n"
-    "  --length SECONDS  capture only that long (default: to the music's end)\n"
+    "  --length SECONDS  only that long (default: to the music's end)\n"
     "  --output FILE     the video file (default show.mp4); an earlier file of\n"
     "                    that name stays until the new one is complete\n"
     "  --show DIR        the show in the show folder DIR (default: the built-in\n"
@@ -206,9 +206,10 @@ class Progress {
     double elapsed = std::chrono::duration<double>(now - m_start).count();
     double rate = elapsed > 0 ? done / elapsed : 0.0;
     double left = rate > 0 ? (m_total - done) / rate : 0.0;
-    fprintf(stderr, "%scapture: frame %ld/%ld (%.0f%%), %.1f frames/s, %.2fx real time, %s left%s",
-            m_terminal ? "\r" : "", done, m_total, 100.0 * done / m_total, rate, rate / m_fps,
-            minutes(left).c_str(), m_terminal ? "   " : "\n");
+    fprintf(stderr, "%s%s: frame %ld/%ld (%.0f%%), %.1f frames/s, %.2fx real time, %s left%s",
+            m_terminal ? "\r" : "", cli_program_name("capture"), done, m_total,
+            100.0 * done / m_total, rate, rate / m_fps, minutes(left).c_str(),
+            m_terminal ? "   " : "\n");
     if (m_terminal && done == m_total) fputc('\n', stderr);
   }
 

@@ -116,11 +116,12 @@ void stopOnInterrupt(const VideoOut* video) {
   const OutputFile& out = video->out;
   snprintf(g_tempPath, sizeof g_tempPath, "%s", out.direct ? "" : out.temp.c_str());
   if (out.direct)
-    snprintf(g_interruptedLine, sizeof g_interruptedLine, "\ncapture: interrupted\n");
+    snprintf(g_interruptedLine, sizeof g_interruptedLine, "\n%s: interrupted\n",
+             program_invocation_short_name);
   else
     snprintf(g_interruptedLine, sizeof g_interruptedLine,
-             "\ncapture: interrupted: %s removed, %s left as it was\n", out.temp.c_str(),
-             out.path.c_str());
+             "\n%s: interrupted: %s removed, %s left as it was\n", program_invocation_short_name,
+             out.temp.c_str(), out.path.c_str());
   g_encoder = video->pid;
   struct sigaction action = {};
   action.sa_handler = onInterrupt;

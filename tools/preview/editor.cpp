@@ -29,7 +29,7 @@ const char editor_help[] =
     "  Left, Right     cursor a track; Shift with any of these selects\n"
     "  Ctrl+Up/Down    previous, next key of the cursor's track\n"
     "  mouse wheel     a beat a notch (Shift: a row)\n"
-    "  0-9 . -  Enter  type a value, set a key at the cursor (Esc drops it)\n"
+    "  0-9 . - Enter   type a value, set a key at the cursor (Esc drops it)\n"
     "  number, j       jump to that row; number, t: to that time in seconds\n"
     "  i               interpolation of the key: hold, linear, smoothstep, easein\n"
     "  Shift+I         interpolate: keys on the selection's first and last rows\n"

@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
   if (!o.show.empty()) showFolderUse("preview", o.show);
   Kestrum* e = Kestrum::getInstance();
   // GLUT gets no options of ours; it reads DISPLAY from the environment.
-  e->initWindowed(1, argv, playerFrame, o.width, o.height, "preview");
+  e->initWindowed(1, argv, playerFrame, o.width, o.height, cli_program_name("preview"));
   e->m_endOfMusic = END_OF_MUSIC_HOLD;
   glutKeyboardFunc(onKey);
   glutSpecialFunc(onSpecialKey);
