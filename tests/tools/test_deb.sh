@@ -20,7 +20,8 @@ set -euo pipefail
 export PATH=/usr/games:$PATH
 build=$1 work=$2 version=$3 headless_x=$4
 packages=(wedding-show wedding-show-data)
-programs=(wedding-show kestrum-preview kestrum-capture kestrum-synctrack kestrum-objinfo kestrum-new-show)
+programs=(wedding-show kestrum-preview kestrum-capture kestrum-synctrack kestrum-objinfo)
+maker=kestrum-new-show  # a Python program, beside the compiled ones
 user=kestrum-tester
 
 fail() { echo "test_deb: $*" >&2; exit 1; }
@@ -108,7 +109,7 @@ as_user() {
 chmod 0777 "$work/tmp"
 
 echo "== --help of each program, as $user"
-for program in "${programs[@]}"; do
+for program in "${programs[@]}" "$maker"; do
   help=$(cd / && as_user "$program" --help) || fail "$program --help failed"
   [[ $help == "usage: $program "* || $help == "usage:"$'\n'"  $program "* ]] ||
     fail "$program --help does not name $program: ${help%%$'\n'*}"
@@ -136,6 +137,18 @@ echo "== kestrum-capture, a 1 s clip, as $user"
   --output "$work/tmp/clip.mp4" >/dev/null 2>&1) || fail "kestrum-capture failed"
 seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/tmp/clip.mp4")
 awk -v s="$seconds" 'BEGIN { exit !(s > 0.9 && s < 1.2) }' || fail "the clip lasts $seconds s"
+
+echo "== $maker: a show of $user's own from a photograph, a capture of it"
+photo=/usr/lib/python3/dist-packages/skimage/data/astronaut.png
+if [[ -f $photo ]]; then
+  (cd / && as_user "$maker" "$work/tmp/our-show" --groom "$photo" --bride "$photo" \
+    --names "Anna & Ben" >/dev/null 2>&1) || fail "$maker failed"
+  (cd / && as_user kestrum-capture --show "$work/tmp/our-show" --size 320x180 --still 1280 \
+    "$work/tmp/stills" >/dev/null 2>&1) || fail "kestrum-capture --show failed"
+  [[ -f $work/tmp/stills/row-1280.png ]] || fail "no still of the made show"
+else
+  echo "(no $photo: python3-skimage is not installed; skipped)"
+fi
 
 echo "== man wedding-show"
 page=$(man -P cat wedding-show 2>/dev/null)
