@@ -64,7 +64,8 @@ dpkg-deb --field "$data" Package Architecture Multi-Arch
 [[ $(field "$data" Multi-Arch) == foreign ]] || fail "the data package is not Multi-Arch foreign"
 [[ $(field "$deb" Static-Built-Using) == imgui\ \(=*libstb\ \(=*glm\ \(=* ]] ||
   fail "Static-Built-Using does not name imgui, libstb and glm"
-[[ $(field "$deb" Recommends) == ffmpeg ]] || fail "ffmpeg is not recommended"
+[[ $(field "$deb" Recommends) == "ffmpeg, "*python3-opencv*opencv-data* ]] ||
+  fail "ffmpeg and the show maker's face detector are not recommended"
 # Worked out from the programs: their GLUT and MP3 decoder libraries.
 depends=$(field "$deb" Depends)
 [[ $depends == *"wedding-show-data (= $version)"* ]] || fail "Depends lacks wedding-show-data"
