@@ -167,8 +167,10 @@ void BassSync::startHalfSpeedClock(double row) {
   m_halfFromSeconds = m_seconds();
 }
 
+// The music's last row; none (infinity) when the audio layer cannot tell.
 double BassSync::endRow() {
   int64_t bytes = audio_channel_get_length(m_pTimer->m_stream);
+  if (bytes < 0) return HUGE_VAL;
   double seconds = audio_channel_bytes_to_seconds(m_pTimer->m_stream, bytes);
   return rowAtSeconds(seconds, m_pTimer->m_rowsPerSecond);
 }
