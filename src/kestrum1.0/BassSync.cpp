@@ -3,6 +3,7 @@
 #include "kestrum1.0/BassSync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +28,10 @@ std::string boundedDataPath(const char* name) {
   return path;
 }
 
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 BassTimer::BassTimer(uint32_t stream, double rowsPerSecond)
@@ -45,7 +50,15 @@ void BassTimer::setRow(float row) {
 bool BassTimer::isPlaying() { return audio_channel_is_active(m_stream) == AUDIO_ACTIVE_PLAYING; }
 
 BassSync::BassSync()
-    : m_pTimer(nullptr), m_pSync(nullptr), m_paused(false), m_heldRow(0.0), m_atEnd(false) {}
+    : m_pTimer(nullptr),
+      m_pSync(nullptr),
+      m_paused(false),
+      m_heldRow(0.0),
+      m_atEnd(false),
+      m_halfSpeed(false),
+      m_halfFromRow(0.0),
+      m_halfFromSeconds(0.0),
+      m_seconds(steadySeconds) {}
 
 void BassSync::init(std::string trackFile, float bpm, bool silent) {
   if (!audio_init(silent ? AUDIO_DEVICE_SILENT : AUDIO_DEVICE_DEFAULT, 44100))
@@ -68,7 +81,7 @@ void BassSync::init(std::string trackFile, float bpm, bool silent) {
 
 void BassSync::startPlaying() {
   if (!audio_start()) kestrumError("Error while BASS_Start: %i\n", audio_error_code());
-  if (!m_paused && !audio_channel_play(m_pTimer->m_stream, 0))
+  if (!m_paused && !m_halfSpeed && !audio_channel_play(m_pTimer->m_stream, 0))
     kestrumError("BASS_ChannelPlay failed: %i\n", audio_error_code());
   kestrumLog("Started playing\n");
 }
@@ -92,6 +105,11 @@ void BassSync::setRow(double row) { m_pTimer->setRow((float)row); }
 
 double BassSync::getHoldingRow() {
   if (m_paused) return m_heldRow;
+  if (m_halfSpeed) {
+    double row = halfSpeedRow();
+    if (row >= endRow()) holdAtEnd(endRow());
+    return m_paused ? m_heldRow : row;
+  }
   double row = getPositionRow();
   if (!m_pTimer->isPlaying()) {  // played to its end: hold there
     m_paused = true;
@@ -103,8 +121,14 @@ double BassSync::getHoldingRow() {
 
 void BassSync::pause() {
   if (m_paused) return;
-  m_heldRow = getPositionRow();
-  m_pTimer->pause();
+  if (m_halfSpeed) {
+    double row = std::min(halfSpeedRow(), endRow());
+    setRow(row);  // the silent music waits where the rows stopped
+    m_heldRow = row;
+  } else {
+    m_heldRow = getPositionRow();
+    m_pTimer->pause();
+  }
   m_paused = true;
 }
 
@@ -112,7 +136,53 @@ void BassSync::play() {
   if (!m_paused) return;
   if (m_atEnd) seek(0.0);
   m_paused = false;
+  if (m_halfSpeed)
+    startHalfSpeedClock(m_heldRow);
+  else
+    m_pTimer->play();
+}
+
+void BassSync::setHalfSpeed(bool on) {
+  if (on == m_halfSpeed) return;
+  m_halfSpeed = on;
+  if (m_paused) return;  // play() starts the music or the clock
+  if (on) {
+    double row = getPositionRow();
+    m_pTimer->pause();
+    startHalfSpeedClock(row);
+    return;
+  }
+  double row = halfSpeedRow();
+  if (row >= endRow()) return holdAtEnd(endRow());
+  setRow(row);
   m_pTimer->play();
+}
+
+double BassSync::halfSpeedRow() {
+  return m_halfFromRow + (m_seconds() - m_halfFromSeconds) * m_pTimer->m_rowsPerSecond * 0.5;
+}
+
+void BassSync::startHalfSpeedClock(double row) {
+  m_halfFromRow = row;
+  m_halfFromSeconds = m_seconds();
+}
+
+// The music's last row; none (infinity) when the audio layer cannot tell.
+double BassSync::endRow() {
+  int64_t bytes = audio_channel_get_length(m_pTimer->m_stream);
+  if (bytes < 0) return HUGE_VAL;
+  double seconds = audio_channel_bytes_to_seconds(m_pTimer->m_stream, bytes);
+  return rowAtSeconds(seconds, m_pTimer->m_rowsPerSecond);
+}
+
+// As at the end of the music at normal speed: paused there, until play
+// starts it again from row 0.
+void BassSync::holdAtEnd(double row) {
+  setRow(row);
+  m_pTimer->pause();
+  m_paused = true;
+  m_atEnd = true;
+  m_heldRow = row;
 }
 
 bool BassSync::seek(double row) {
@@ -124,10 +194,11 @@ bool BassSync::seek(double row) {
   if (std::fabs(landed - row) > 1.0 && std::fabs(landed - before) < 1e-3) return false;
   m_heldRow = row;
   m_atEnd = false;
+  if (m_halfSpeed && !m_paused) startHalfSpeedClock(row);
   return true;
 }
 
-bool BassSync::isPlaying() { return !m_paused && m_pTimer->isPlaying(); }
+bool BassSync::isPlaying() { return !m_paused && (m_halfSpeed || m_pTimer->isPlaying()); }
 
 bool BassSync::isAtEnd() { return m_atEnd; }
 

@@ -16,7 +16,11 @@
 //
 // A player drives it with pause(), play(), seek(row) and isPlaying(), and
 // reads rows through getHoldingRow(), which holds the picture at the music's
-// end instead of quitting.
+// end instead of quitting. setHalfSpeed(true) runs the player's rows at half
+// the music's rate: the music is silent meanwhile (paused), the rows come
+// from a clock of the driver's own, and the music is put back at the row
+// reached when half speed ends or the player pauses, so that at normal speed
+// the rows are the music's position again and cannot drift from it.
 //
 // Rows.h sets how many rows make a beat; getRow turns the position into a row
 // by its rule (rowAtSeconds). getValue finds a track once by name (the names must
@@ -71,6 +75,12 @@ class BassSync {
   bool m_paused;     // paused by pause(), or at the music's end under getHoldingRow
   double m_heldRow;  // the row that stands while paused
   bool m_atEnd;      // the music has played to its end (see isAtEnd)
+  // Half speed: while playing, the row is m_halfFromRow plus half the rows
+  // of the seconds since m_halfFromSeconds on m_seconds (a steady clock;
+  // tests put their own).
+  bool m_halfSpeed;
+  double m_halfFromRow, m_halfFromSeconds;
+  double (*m_seconds)();
 
   BassSync();
   // `silent`: no sound, the same timing (platform/audio.h).
@@ -93,7 +103,10 @@ class BassSync {
   // Moves the music to `row` (below 0: to 0); a paused player shows exactly
   // that row. False, with nothing moved, when `row` lies past the music's end.
   bool seek(double row);
-  bool isPlaying();  // not paused, and the music is playing
+  bool isPlaying();  // not paused, and the music (or the half-speed clock) is playing
+  // Rows at half the music's rate, silent; off: the music plays on from the
+  // row reached. Paused, it takes effect when play() comes.
+  void setHalfSpeed(bool on);
   // The music has played to its end: the last getRow found it no longer
   // playing, or getHoldingRow holds it there (until play or seek).
   bool isAtEnd();
@@ -105,6 +118,12 @@ class BassSync {
   // `length` is one of its AUDIO_DATA_FFT* codes (platform/audio.h).
   uint32_t getFFT(void* buffer, unsigned int length);
   void close();
+
+ private:
+  double halfSpeedRow();
+  void startHalfSpeedClock(double row);
+  double endRow();
+  void holdAtEnd(double row);
 };
 
 }  // namespace KestrumSpace

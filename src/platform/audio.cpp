@@ -492,6 +492,13 @@ bool audio_channel_set_position(uint32_t stream, int64_t bytes) {
   return audio_ok(true);
 }
 
+int64_t audio_channel_get_length(uint32_t stream) {
+  std::lock_guard<std::mutex> hold(g_audio.lock);
+  audio_stream_slot* s = audio_find(stream);
+  if (!s) return audio_fail(AUDIO_ERROR_HANDLE, (int64_t)-1);
+  return audio_ok(s->length >= 0 ? s->length * AUDIO_BYTES_PER_FRAME : (int64_t)-1);
+}
+
 double audio_channel_bytes_to_seconds(uint32_t stream, int64_t bytes) {
   std::lock_guard<std::mutex> hold(g_audio.lock);
   if (!audio_find(stream)) return audio_fail(AUDIO_ERROR_HANDLE, -1.0);

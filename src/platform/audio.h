@@ -109,6 +109,9 @@ int audio_channel_is_active(uint32_t stream);  // audio_activity
 // Byte position of the frame being heard; -1 on failure.
 int64_t audio_channel_get_position(uint32_t stream);
 bool audio_channel_set_position(uint32_t stream, int64_t bytes);
+// Byte length of the stream: exact when opened with AUDIO_STREAM_PRESCAN,
+// the decoder's estimate otherwise; -1 on failure or when not known.
+int64_t audio_channel_get_length(uint32_t stream);
 // Whole frames, in seconds at the output rate; -1 on failure.
 double audio_channel_bytes_to_seconds(uint32_t stream, int64_t bytes);
 // Whole frames, rounded down; -1 on failure.

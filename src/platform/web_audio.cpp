@@ -193,6 +193,11 @@ bool audio_channel_set_position(uint32_t stream, int64_t bytes) {
   return true;
 }
 
+int64_t audio_channel_get_length(uint32_t stream) {
+  if (!webaudio_exists((int)stream)) return fail(AUDIO_ERROR_HANDLE), -1;
+  return (int64_t)webaudio_length((int)stream) * AUDIO_BYTES_PER_FRAME;
+}
+
 double audio_channel_bytes_to_seconds(uint32_t stream, int64_t bytes) {
   if (!webaudio_exists((int)stream)) return fail(AUDIO_ERROR_HANDLE), -1.0;
   return (double)(bytes / AUDIO_BYTES_PER_FRAME) / webaudio_rate((int)stream);

@@ -274,10 +274,13 @@ std::string TrackEditor::cursorText() const {
 std::string TrackEditor::status() const {
   int n = m_edit->changedCount();
   std::string unsaved = n == 0 ? "" : plural(n, "track") + " unsaved";
+  std::string saving;
   if (!m_places.readOnly.empty())
-    return unsaved.empty() ? m_places.readOnly : unsaved + ", " + m_places.readOnly;
-  if (n == 0) return "";
-  return unsaved + (m_recoveryFault.empty() ? "" : " (recovery file not written)");
+    saving = unsaved.empty() ? m_places.readOnly : unsaved + ", " + m_places.readOnly;
+  else if (n > 0)
+    saving = unsaved + (m_recoveryFault.empty() ? "" : " (recovery file not written)");
+  if (!m_halfSpeed) return saving;
+  return saving.empty() ? "half speed" : "half speed, " + saving;
 }
 
 void TrackEditor::report(const std::string& fault) {
@@ -403,6 +406,8 @@ bool TrackEditor::editingKey(const TrackEditorKey& k) {
     toggleLoop();
   } else if (c == 'd') {
     m_decimals = m_decimals == 3 ? 6 : 3;
+  } else if (c == 'h') {
+    toggleHalfSpeed();
   } else {
     return false;
   }
@@ -499,6 +504,11 @@ void TrackEditor::toggleLoop() {
   } else {
     tell("refused: select the rows to loop first");
   }
+}
+
+void TrackEditor::toggleHalfSpeed() {
+  m_halfSpeed = !m_halfSpeed;
+  if (m_player.halfSpeed) m_player.halfSpeed(m_halfSpeed);
 }
 
 // ---- the mouse ---------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // track_editor.h - the track editor's controller: the cursor, the selection,
 // folded groups, the name filter, typed numbers, questions, saving with its
-// on-disk conflicts and the recovery file, bookmarks and the loop, all
-// driven by abstract key and mouse events. No GL and no window: a view reads
-// its state to draw it, and tests drive it with tables of events.
+// on-disk conflicts and the recovery file, bookmarks, the loop and half
+// speed, all driven by abstract key and mouse events. No GL and no window: a
+// view reads its state to draw it, and tests drive it with tables of events.
 //
 //     TrackEditor editor(tracks, places, player);   // sync_track*, not owned
 //     editor.start();                  // offers the recovery file's edits
@@ -61,6 +61,8 @@ struct TrackEditorPlayer {
   std::function<void(double)> seek;  // shows that row (paused: stays there)
   std::function<bool()> paused;
   double rowsPerSecond;  // of the music, for times typed in
+  // Plays at half the music's rate (true) or at its rate; may be empty.
+  std::function<void(bool)> halfSpeed;
 };
 
 // Tracks that share the name's prefix before the colon.
@@ -147,6 +149,7 @@ class TrackEditor {
   int32_t loopFirst() const { return m_loopFirst; }
   int32_t loopLast() const { return m_loopLast; }
   int decimals() const { return m_decimals; }
+  bool halfSpeed() const { return m_halfSpeed; }
   TrackEditorCell cell(int t, int32_t row) const;
   // The section holding `row`, or null.
   const TrackEditSection* sectionAt(int32_t row) const;
@@ -156,7 +159,8 @@ class TrackEditor {
   // 0 to 1 against the loudest row; 0 past the music or before it is known.
   float loudness(int32_t row) const;
   void setSections(std::vector<TrackEditSection> sections) { m_sections = std::move(sections); }
-  // A short note for the player's status line: unsaved edits, or "".
+  // A short note for the player's status line: half speed, unsaved edits,
+  // or "".
   std::string status() const;
   // Why this editor writes nothing (an installed show), or "" where it saves.
   const std::string& readOnly() const { return m_places.readOnly; }
@@ -185,6 +189,7 @@ class TrackEditor {
   void jumpToKey(int direction);
   void jumpToBookmark(int direction);
   void toggleLoop();
+  void toggleHalfSpeed();
   void tell(const std::string& text) { m_message = text; }
   void report(const std::string& fault);
   // ---- saving and recovery ----
@@ -227,6 +232,7 @@ class TrackEditor {
   std::set<int32_t> m_bookmarks;
   int32_t m_loopFirst = 0, m_loopLast = -1;
   int m_decimals = 3;
+  bool m_halfSpeed = false;
 
   uint64_t m_recoveryGeneration = 0;
   std::string m_recoveryFault;  // why the last recovery file was not written

@@ -113,6 +113,7 @@ TEST_F(AudioLayer, PrescanGivesTheExactLength) {
   ASSERT_NE(s, 0u);
   int64_t end = audio_channel_seconds_to_bytes(s, 3.0);
   EXPECT_EQ(end, 3 * kRate * AUDIO_BYTES_PER_FRAME);
+  EXPECT_EQ(audio_channel_get_length(s), end);
   EXPECT_TRUE(audio_channel_set_position(s, end));
   EXPECT_EQ(audio_channel_get_position(s), end);
   EXPECT_FALSE(audio_channel_set_position(s, end + AUDIO_BYTES_PER_FRAME));
@@ -268,6 +269,7 @@ TEST_F(AudioLayer, RefusesUnknownHandlesAndSecondInit) {
   EXPECT_FALSE(audio_channel_play(s, 0));
   EXPECT_EQ(audio_error_code(), AUDIO_ERROR_HANDLE);
   EXPECT_EQ(audio_channel_get_position(s), -1);
+  EXPECT_EQ(audio_channel_get_length(s), -1);
   uint32_t again = open("tone1s.mp3");  // the same slot, a new handle
   EXPECT_NE(again, s);
   EXPECT_FALSE(audio_channel_play(s, 0));

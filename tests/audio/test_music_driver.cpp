@@ -197,6 +197,79 @@ TEST_F(MusicDriver, PlayerPausesSeeksAndHoldsAtTheEnd) {
   EXPECT_LT(music->getHoldingRow(), endRow);
 }
 
+double g_fakeSeconds = 0.0;
+double fakeSeconds() { return g_fakeSeconds; }
+
+// Half speed runs the rows on the driver's own clock (a fake one here) at
+// half the music's rate, with the music silent: paused, and put at the row
+// reached when playback pauses or half speed ends, so that normal speed
+// takes up exactly there. Seeks restart the clock; past the end it holds
+// at the end as at normal speed.
+TEST_F(MusicDriver, HalfSpeedRowsRunAtHalfTheRateAndTheMusicTakesUpWhereTheyStopped) {
+  const double perSecond = 175.0 / 60.0 * 8.0;
+  music->init("half.mp3", kBpm, true);
+  music->m_seconds = fakeSeconds;
+  g_fakeSeconds = 64.0;  // steps of whole binary fractions: exact sums
+  music->pause();
+  ASSERT_TRUE(music->seek(2.0));
+  music->startPlaying();
+  music->setHalfSpeed(true);
+  EXPECT_EQ(2.0, music->getHoldingRow()) << "paused: it waits for play";
+  music->play();
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_NE(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_PLAYING)
+      << "the music is silent at half speed";
+  g_fakeSeconds += 0.125;
+  EXPECT_DOUBLE_EQ(2.0 + 0.0625 * perSecond, music->getHoldingRow());
+
+  // A seek (the editor's loop, the player's keys) restarts the clock there.
+  ASSERT_TRUE(music->seek(1.0));
+  g_fakeSeconds += 0.25;
+  const double reached = 1.0 + 0.125 * perSecond;
+  EXPECT_DOUBLE_EQ(reached, music->getHoldingRow());
+
+  // Pausing holds the row and puts the music there.
+  music->pause();
+  EXPECT_FALSE(music->isPlaying());
+  g_fakeSeconds += 5.0;
+  EXPECT_DOUBLE_EQ(reached, music->getHoldingRow());
+  EXPECT_NEAR(reached, music->getPositionRow(), 1e-3);
+
+  // Half speed off while paused; playing takes up from the held row, with
+  // the music's own position as the clock again.
+  music->setHalfSpeed(false);
+  EXPECT_DOUBLE_EQ(reached, music->getHoldingRow());
+  music->play();
+  EXPECT_EQ(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_PLAYING);
+  EXPECT_GE(music->getHoldingRow(), reached - 1e-3);
+
+  // On again while playing, off again while playing: the music goes on
+  // from where the half-speed rows came to, not from where it stopped.
+  ASSERT_TRUE(music->seek(3.0));
+  music->setHalfSpeed(true);
+  double from = music->getHoldingRow();
+  EXPECT_NE(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_PLAYING);
+  g_fakeSeconds += 0.125;
+  double now = from + 0.0625 * perSecond;
+  EXPECT_DOUBLE_EQ(now, music->getHoldingRow());
+  music->setHalfSpeed(false);
+  EXPECT_EQ(audio_channel_is_active(music->m_pTimer->m_stream), AUDIO_ACTIVE_PLAYING);
+  EXPECT_GE(music->getPositionRow(), now - 1e-3) << "not where it was silenced";
+
+  // Past the music's end at half speed: held on its last row, as at normal
+  // speed, and playing again starts from row 0.
+  music->setHalfSpeed(true);
+  g_fakeSeconds += 10.0;
+  const double endRow = (double)(float)(35.0 / 3.0);
+  EXPECT_EQ(endRow, music->getHoldingRow());
+  EXPECT_TRUE(music->isAtEnd());
+  EXPECT_FALSE(music->isPlaying());
+  EXPECT_FALSE(Kestrum::getInstance()->m_quit);
+  music->play();
+  EXPECT_FALSE(music->isAtEnd());
+  EXPECT_EQ(0.0, music->getHoldingRow());
+}
+
 int g_opens = 0;
 void* countingOpen(const char* path, const char* mode) {
   g_opens++;

@@ -70,7 +70,8 @@ struct FakePlayer {
   double row = 0;
   bool paused = true;
   double lastSeek = -1;
-  int asked = 0;  // calls for its row
+  int asked = 0;      // calls for its row
+  bool half = false;  // asked to play at half the music's rate
 };
 
 class Bench {
@@ -100,7 +101,8 @@ class Bench {
         std::vector<sync_track*>(data.tracks, data.tracks + data.track_count), places,
         TrackEditorPlayer{[this] { return ++player.asked, player.row; },
                           [this](double row) { player.row = player.lastSeek = row; },
-                          [this] { return player.paused; }, kRowsPerSecond});
+                          [this] { return player.paused; }, kRowsPerSecond,
+                          [this](bool on) { player.half = on; }});
     editor->setSections({{"intro", 0, 512}, {"drop1", 1024, 1024}});
     editor->start();
   }
@@ -138,6 +140,8 @@ class Bench {
     }
     if (name == "loop") return std::to_string(e.loopFirst()) + "-" + std::to_string(e.loopLast());
     if (name == "status") return e.cursorText();
+    if (name == "note") return e.status();  // for the player's status line
+    if (name == "half") return player.half ? "yes" : "no";
     if (name == "files") {
       std::vector<std::string> names;
       for (const auto& entry : fs::directory_iterator(root + "/data"))  // the editor's own
@@ -375,6 +379,21 @@ std::vector<ControllerCase> cases() {
        "Tab type@32 j S-PgDn l play@40 play@65.2",
        {"loop=32-64", "seek=32"}},
       {"no loop without a selection", nullptr, "Tab l", {"loop=0--1", "~message=select the rows"}},
+      {"h asks the player for half speed, and the status line says so",
+       nullptr,
+       "Tab h",
+       {"half=yes", "note=half speed"}},
+      {"h again: normal speed", nullptr, "Tab h h", {"half=no", "note="}},
+      {"half speed beside unsaved edits",
+       nullptr,
+       "Tab h type@5 Enter",
+       {"half=yes", "note=half speed, 1 track unsaved"}},
+      {"h with the editor hidden is the player's key", nullptr, "h", {"half=no", "note="}},
+      {"a typed number stays typed through h", nullptr, "Tab type@5 h", {"half=yes", "entry=5"}},
+      {"at half speed the loop still sends the player back, and pausing keeps half speed",
+       nullptr,
+       "Tab type@32 j S-PgDn l h play@40 play@65.2 pause@33 frame",
+       {"loop=32-64", "seek=32", "half=yes", "row=33"}},
       {"interpolate between the selection's ends",
        nullptr,
        "Tab click@Camera:fov,16 S-click@Camera:fov,48 I",

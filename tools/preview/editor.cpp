@@ -45,6 +45,8 @@ const char editor_help[] =
     "  Ctrl+Page Up/Down  previous, next bookmark\n"
     "  l               loop the selected rows while playing; again: no loop\n"
     "  d               6 decimals instead of 3, and back\n"
+    "  h               half speed: rows and picture at half the music's rate,\n"
+    "                  the music silent meanwhile; again: normal speed\n"
     "  g               fold or unfold the cursor's group (or click its name)\n"
     "  Ctrl+F          filter the tracks by name: type a part of it, Enter\n"
     "  mouse           click a cell; Shift+click selects; drag a key up or\n"
@@ -206,9 +208,10 @@ double steadySeconds() {
 void editor_init(sync_device* device, const EditorPlayer& player) {
   std::vector<sync_track*> tracks(device->data.tracks,
                                   device->data.tracks + device->data.track_count);
-  g_editor.editor = std::make_unique<TrackEditor>(
-      tracks, placesFor(device),
-      TrackEditorPlayer{player.row, player.seek, player.paused, player.rowsPerSecond});
+  g_editor.editor =
+      std::make_unique<TrackEditor>(tracks, placesFor(device),
+                                    TrackEditorPlayer{player.row, player.seek, player.paused,
+                                                      player.rowsPerSecond, player.halfSpeed});
   readMusicLevels(player.musicPath, player.rowsPerSecond);
   std::string sections = sectionsPathFor(device);
   if (!sections.empty()) {

@@ -29,8 +29,9 @@ struct EditorPlayer {
   double (*row)();           // the row on screen
   void (*seek)(double row);  // shows that row (paused: stays there)
   bool (*paused)();
-  double rowsPerSecond;   // of the music
-  std::string musicPath;  // for its loudness beside the rows; "" for none
+  double rowsPerSecond;                  // of the music
+  std::string musicPath;                 // for its loudness beside the rows; "" for none
+  void (*halfSpeed)(bool on) = nullptr;  // plays at half the music's rate; may be null
 };
 
 // Opens the device's tracks for editing. The track files live where the

@@ -246,7 +246,8 @@ void playerFrame(double row) {
 void hookEditor(sync_device* device) {
   editor_init(device,
               {[] { return music()->getHoldingRow(); }, [](double row) { music()->seek(row); },
-               [] { return !music()->isPlaying(); }, kRowsPerSecond, dataPath(SHOW_SOUND_TRACK)});
+               [] { return !music()->isPlaying(); }, kRowsPerSecond, dataPath(SHOW_SOUND_TRACK),
+               [](bool on) { music()->setHalfSpeed(on); }});
   glutMouseFunc([](int button, int state, int x, int y) { editor_mouse(button, state, x, y); });
   glutMotionFunc([](int x, int y) { editor_motion(x, y); });
   glutPassiveMotionFunc([](int x, int y) { editor_motion(x, y); });
