@@ -36,6 +36,10 @@ std::vector<float> interleave(const MeshGeometry& mesh) {
   return vertices;
 }
 
+// A byte offset into the bound buffer, in the pointer argument GL takes for
+// it (made from the number: arithmetic on a null pointer is undefined).
+const void* bufferOffset(uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
 }  // namespace
 
 Mesh::Mesh(const glm::vec3* positions, const glm::vec2* texCoords, const glm::vec3* normals,
@@ -77,16 +81,15 @@ void Mesh::generateVBOs() {
 void Mesh::render() {
   const bool textured = m_texCoords != nullptr;
   const GLsizei stride = GLsizei(sizeof(float)) * vertexFloats(textured);
-  const char* base = nullptr;
   glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, stride, base);
+  glVertexPointer(3, GL_FLOAT, stride, bufferOffset(0));
   glEnableClientState(GL_NORMAL_ARRAY);
-  glNormalPointer(GL_FLOAT, stride, base + 3 * sizeof(float));
+  glNormalPointer(GL_FLOAT, stride, bufferOffset(3 * sizeof(float)));
   if (textured) {
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, base + 6 * sizeof(float));
+    glTexCoordPointer(2, GL_FLOAT, stride, bufferOffset(6 * sizeof(float)));
   }
 
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_triangleBuffer);
