@@ -1,6 +1,6 @@
 """bench_web.py - the show's web page against the native show, in one run:
-the time of a frame at 1280x720 and at 320x180 (where the part of the frame
-that does not depend on the picture's size dominates), the page's wasm heap
+the time of a frame at 1280x720 and at 320x180 (where the frame's cost that
+does not depend on the picture's size dominates), the page's wasm heap
 once it plays, and its download, gzipped.
 
     python3 bench/bench_web.py [EXPORT_TOOL [CAPTURE_PROGRAM]]

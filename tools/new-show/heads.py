@@ -102,7 +102,7 @@ def check_crop(photo, face):
 
 
 def head_square(face):
-    """The part of the photograph that becomes the head picture: a square
+    """The square of the photograph that becomes the head picture:
     (left, top, side) around the face."""
     x, y, w, h = face
     side = w / FACE_WIDTH
