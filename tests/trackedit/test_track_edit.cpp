@@ -11,41 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "keys_text.h"
 #include "sync/data.h"
 #include "trackedit/track_edit.h"
 
 namespace {
-
-// Keys written as "ROW VALUE KIND, ..." with KIND one of h l s e.
-TrackEditKeys keys(const std::string& text) {
-  TrackEditKeys out;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    std::stringstream fields(item);
-    int32_t row;
-    float value;
-    char kind;
-    if (!(fields >> row >> value >> kind)) continue;
-    sync_interpolation code = kind == 'l'   ? SYNC_LINEAR
-                              : kind == 's' ? SYNC_SMOOTHSTEP
-                              : kind == 'e' ? SYNC_EASE_IN
-                                            : SYNC_HOLD;
-    out.push_back({row, value, code});
-  }
-  return out;
-}
-
-std::string text(const TrackEditKeys& k) {
-  std::string out;
-  for (const sync_key& key : k) {
-    std::ostringstream one;
-    one << key.row << " " << key.value << " "
-        << "hlse"[key.interpolation & 3];
-    out += (out.empty() ? "" : ", ") + one.str();
-  }
-  return out;
-}
 
 // Three tracks in a sync_data list, as a device holds them.
 struct Tracks {

@@ -16,43 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "keys_text.h"
 #include "sync/data.h"
 #include "trackedit/track_editor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Keys written as "ROW VALUE KIND, ..." with KIND one of h l s e.
-TrackEditKeys keys(const std::string& text) {
-  TrackEditKeys out;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    std::stringstream fields(item);
-    int32_t row;
-    float value;
-    char kind;
-    if (!(fields >> row >> value >> kind)) continue;
-    sync_interpolation code = kind == 'l'   ? SYNC_LINEAR
-                              : kind == 's' ? SYNC_SMOOTHSTEP
-                              : kind == 'e' ? SYNC_EASE_IN
-                                            : SYNC_HOLD;
-    out.push_back({row, value, code});
-  }
-  return out;
-}
-
-std::string text(const TrackEditKeys& k) {
-  std::string out;
-  for (const sync_key& key : k) {
-    std::ostringstream one;
-    one << key.row << " " << key.value << " "
-        << "hlse"[key.interpolation & 3];
-    out += (out.empty() ? "" : ", ") + one.str();
-  }
-  return out;
-}
 
 // In display order (groups by name, "" first; tracks by name).
 const std::vector<std::pair<const char*, const char*>> kTracks = {
@@ -244,7 +214,7 @@ class Bench {
       std::string k2 = arg.substr(eq + 1);
       std::replace(k2.begin(), k2.end(), '_', ' ');
       TrackEditKeys now = keys(k2);
-      ASSERT_EQ("", trackedit_save({places.dataPrefix, "", ""}, arg.substr(0, eq), now));
+      ASSERT_EQ("", trackedit_save({places.dataPrefix, "", "", ""}, arg.substr(0, eq), now));
       editor->trackFileChanged(arg.substr(0, eq), now);
     } else {
       FAIL() << "no such event " << token;
