@@ -6,9 +6,9 @@ tracks.py turns it into the track files.
 A look is what its sections do phrase by phrase: the dance, the shots and
 the transition into each phrase, cycled over as many phrases as the section
 has (a last phrase of 4 bars takes its entry at half the length). The
-drops take the two drop looks in turn; successive sections of one look go
-on with its cycle. The built-in show is the table of content/music: each of
-its sections gets exactly its look's list.
+drops take the two drop looks in turn; a look's next section goes on with
+its lists where the last one left them. The built-in show is the table of
+content/music: each of its sections gets exactly its look's list.
 
 Angles are degrees (see the figures' joint table in keys.py). A figure faces
 the viewer (+z); its right arm points along +x at rest, so at zero every
@@ -241,9 +241,8 @@ SHOTS = {
 # Per look, how each phrase comes in: "cut", the hard cut; "whip", a whip
 # around the cake across the cut (WHIP_ANGLE half-turns over WHIP_ROWS on
 # each side); "iris", the heart window shuts to black over the phrase's last
-# beat and opens again over the new phrase's first. A section's first phrase
-# cuts in (its look's list starts with "cut") unless it goes on with the look
-# of the section before it.
+# beat and opens again over the new phrase's first. A section that changes
+# the look always cuts in: a drop lands with its flash, never in black.
 TRANSITIONS = {
     "intro": ("cut", "iris"),
     "build": ("cut", "whip"),
@@ -305,10 +304,11 @@ END_IN = (ROWS_PER_BEAT, ROWS_PER_BAR + ROWS_PER_BEAT)  # rises from below
 # drawFadeout). It shrinks from the whole view onto the couple over
 # FADE_FRAME_ROWS, its centre rising to their faces and joined hands, closes
 # slowly on them and shuts over the last FADE_CLOSE_ROWS, black half a bar
-# before the end. In a short ending it starts no sooner than
-# FADE_AFTER_END_CARD after the end card, which the framing then makes up.
+# before the end. In an ending of less than 8 bars it starts once the groom
+# is down in his bow (FADE_AFTER_BOW from the bow's start, as the bow move
+# has it), and frames the couple faster.
 FADE_START_BARS_BEFORE_END = 4
-FADE_AFTER_END_CARD = 2 * ROWS_PER_BAR
+FADE_AFTER_BOW = 10 * ROWS_PER_BEAT
 FADE_FRAME_ROWS = 2 * ROWS_PER_BAR
 FADE_FRAMED = 0.80
 FADE_HELD = 0.85

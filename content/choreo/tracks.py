@@ -21,15 +21,20 @@ from keys import (EASEIN, HOLD, JOINTS, LINEAR, ROWS_PER_BAR, ROWS_PER_BEAT,
 
 class Phrase:
     """A stretch of 8 bars (or 4) danced and filmed as one entry of its
-    look's lists: entry `index`, cycled."""
+    look's lists: entry `index`, cycled. `cut_in`: it starts a section that
+    changes the look, so it comes in by a hard cut whatever its entry says."""
 
-    def __init__(self, first, rows, look, index):
+    def __init__(self, first, rows, look, index, cut_in):
         self.first, self.rows, self.look, self.index = first, rows, look, index
         self.end = first + rows
+        self.cut_in = cut_in
 
     def entry(self, table):
         entries = table[self.look]
         return entries[self.index % len(entries)]
+
+    def transition(self):
+        return "cut" if self.cut_in else self.entry(show.TRANSITIONS)
 
 
 def split(first, rows):
@@ -40,7 +45,9 @@ def split(first, rows):
 
 class Plan:
     """The show laid out on a table of sections: each section's look, its
-    phrases, the drops and the bow (the ending's last 8 bars)."""
+    phrases, the drops and the bow (the ending's last 8 bars). A look goes
+    on with its lists where its last section left them, so a second drop of
+    one look or a second build dances and films what the first did not."""
 
     def __init__(self, sections):
         self.sections = sections
@@ -56,6 +63,7 @@ class Plan:
         ending = sections[-1]
         self.bow = ending.end - min(ending.rows, ROWS_PER_PHRASE)
         self.phrases = []
+        used = {}                   # look -> entries taken so far
         for section in sections:
             pieces = [(first, rows, self.looks[section.name])
                       for first, rows in split(section.first, section.rows)]
@@ -64,9 +72,9 @@ class Plan:
                           for first, rows in split(section.first, self.bow - section.first)]
                 pieces.append((self.bow, ending.end - self.bow, "ending"))
             for first, rows, look in pieces:
-                before = self.phrases[-1] if self.phrases else None
-                index = before.index + 1 if before and before.look == look else 0
-                self.phrases.append(Phrase(first, rows, look, index))
+                before = self.phrases[-1].look if self.phrases else None
+                self.phrases.append(Phrase(first, rows, look, used.get(look, 0), look != before))
+                used[look] = used.get(look, 0) + 1
 
     def look(self, section):
         return self.looks[section.name]
@@ -100,12 +108,17 @@ def camera_tracks(plan):
     drops = [section.first for section in plan.drops]
     shots, whips = [], set()
     for phrase in plan.phrases:
-        if phrase.entry(show.TRANSITIONS) == "whip":
+        if phrase.transition() == "whip":
             whips.add(phrase.first)
-        # a phrase of 4 bars plays its entry's shots at half the length
+        # a phrase of 4 bars is its entry's first 4 bars
         for bar, bars, style, start, finish in phrase.entry(show.SHOTS):
-            shot_first = phrase.first + bar * ROWS_PER_BAR * phrase.rows // ROWS_PER_PHRASE
-            shot_end = shot_first + bars * ROWS_PER_BAR * phrase.rows // ROWS_PER_PHRASE
+            shot_first = phrase.first + bar * ROWS_PER_BAR
+            if shot_first >= phrase.end:
+                continue
+            shot_end = shot_first + bars * ROWS_PER_BAR
+            if shot_end > phrase.end:
+                finish = blend(start, finish, (phrase.end - shot_first) / (shot_end - shot_first))
+                shot_end = phrase.end
             add_shot(tracks, shot_first, shot_end, style, start, finish, shot_end in drops)
             shots.append((shot_first, shot_end, style, start, finish))
     for before, after in zip(shots, shots[1:]):
@@ -273,12 +286,12 @@ def fade(plan):
     to FADE_CENTRE_Y), closes slowly on them and ends black half a bar
     before the music."""
     start = max(plan.end - show.FADE_START_BARS_BEFORE_END * ROWS_PER_BAR,
-                plan.bow + show.FADE_AFTER_END_CARD)
+                plan.bow + show.FADE_AFTER_BOW)
     closed = plan.end - show.FADE_CLOSED_ROWS_BEFORE_END
     closing = closed - show.FADE_CLOSE_ROWS
     framed = min(start + show.FADE_FRAME_ROWS, closing)
     window = Track().key(0, 0.0)
-    irises = [phrase.first for phrase in plan.phrases if phrase.entry(show.TRANSITIONS) == "iris"]
+    irises = [phrase.first for phrase in plan.phrases if phrase.transition() == "iris"]
     for row in irises:
         # closes on the phrase's last beat, opens on its first
         window.key(row - ROWS_PER_BEAT, 0.0, EASEIN).key(row, 1.0, SMOOTH)
