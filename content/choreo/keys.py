@@ -21,12 +21,11 @@ SECTIONS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
 # a comment. The name is a kind, optionally numbered (drop2). Sections follow
 # one another from row 0, each a whole number of 4-bar phrases; the intro
 # comes first and holds the title (up for 6 bars), the ending comes last and
-# holds the end card and the heart window.
+# holds the end card and the heart window (a phrase is all they need).
 
 KINDS = ("intro", "build", "drop", "breakdown", "ending")
 PHRASE_BARS = 4
 MIN_INTRO_BARS = 8
-MIN_ENDING_BARS = 4
 MOST_BARS = 4096                 # over an hour and a half even at 175 BPM
 MOST_TABLE_BYTES = 1 << 20
 
@@ -109,10 +108,6 @@ def parse_sections(text):
     if ending.kind != "ending":
         raise SectionsError("line %d: the last section is %s; the show ends with its ending"
                             % (ending.line, ending.name))
-    if ending.bars < MIN_ENDING_BARS:
-        raise SectionsError("line %d: the ending is %d bars long; it needs %d or more (the "
-                            "end card and the heart window)"
-                            % (ending.line, ending.bars, MIN_ENDING_BARS))
     return sections
 
 
