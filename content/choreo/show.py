@@ -201,7 +201,8 @@ SHOTS = {
     "intro": [
         # under the title: craning down onto the couple, who stay in the
         # lower half, below the title's panel
-        [(0, 8, "glide", framing(-0.22, 30.0, 15.0, 19.0, 46), framing(-0.06, 23.0, 12.5, 16.0, 48))],
+        [(0, 8, "glide", framing(-0.22, 30.0, 15.0, 19.0, 46),
+          framing(-0.06, 23.0, 12.5, 16.0, 48))],
         # the theme again: the whole cake, then in toward the couple
         [(0, 8, "glide", framing(0.10, 40.0, 7.0, 3.0, 50), framing(0.20, 22.0, 9.5, 8.5, 50))],
     ],
@@ -211,19 +212,22 @@ SHOTS = {
     ],
     "drop1": [
         [(0, 8, "punch", framing(0.00, 11.5, 8.9, 10.7, 50), framing(0.12, 11.5, 8.9, 10.7, 50))],
-        [(0, 8, "punch", framing(-0.28, 12.0, 10.2, 10.5, 48), framing(-0.18, 12.0, 10.2, 10.5, 48))],
+        [(0, 8, "punch", framing(-0.28, 12.0, 10.2, 10.5, 48),
+          framing(-0.18, 12.0, 10.2, 10.5, 48))],
         [(0, 8, "punch", framing(0.27, 11.0, 8.3, 10.9, 52), framing(0.16, 11.0, 8.4, 10.9, 52))],
         [(0, 8, "punch", framing(-0.05, 12.5, 9.0, 10.7, 50), framing(0.05, 11.5, 9.0, 10.7, 50))],
     ],
     "breakdown": [
-        [(0, 8, "glide", framing(-0.30, 18.0, 13.0, 10.4, 46), framing(0.05, 15.5, 12.0, 10.4, 46))],
+        [(0, 8, "glide", framing(-0.30, 18.0, 13.0, 10.4, 46),
+          framing(0.05, 15.5, 12.0, 10.4, 46))],
         # the fanfare comes back half-way through the phrase: a cut
         [(0, 4, "dolly", framing(0.25, 14.5, 9.5, 10.8, 48), framing(0.14, 12.5, 10.0, 10.7, 48)),
          (4, 4, "dolly", framing(-0.22, 15.0, 10.0, 10.6, 50), framing(-0.10, 13.0, 10.0, 10.6, 50))],
     ],
     "drop2": [
         [(0, 8, "swing", framing(0.00, 11.0, 8.9, 10.7, 52), framing(0.04, 11.0, 8.9, 10.7, 52))],
-        [(0, 8, "swing", framing(-0.10, 11.5, 10.3, 10.5, 50), framing(-0.06, 11.5, 10.3, 10.5, 50))],
+        [(0, 8, "swing", framing(-0.10, 11.5, 10.3, 10.5, 50),
+          framing(-0.06, 11.5, 10.3, 10.5, 50))],
         [(0, 8, "swing", framing(0.10, 10.5, 8.4, 10.9, 54), framing(0.06, 10.5, 8.4, 10.9, 54))],
         [(0, 8, "swing", framing(0.00, 11.5, 9.0, 10.7, 52), framing(0.00, 11.0, 9.0, 10.7, 52))],
     ],
@@ -235,7 +239,8 @@ SHOTS = {
     # slow arcs around the couple, from one side and from the other
     "farewell": [
         [(0, 8, "glide", framing(0.22, 17.0, 11.0, 10.2, 48), framing(0.08, 14.0, 10.5, 10.4, 48))],
-        [(0, 8, "glide", framing(-0.08, 16.0, 11.5, 10.2, 48), framing(-0.20, 14.5, 10.5, 10.3, 48))],
+        [(0, 8, "glide", framing(-0.08, 16.0, 11.5, 10.2, 48),
+          framing(-0.20, 14.5, 10.5, 10.3, 48))],
     ],
 }
 # Per look, how each phrase comes in: "cut", the hard cut; "whip", a whip

@@ -100,7 +100,8 @@ def check_tracks(sections):
     window = ROWS_PER_SECOND
     worst = max((sum(1 for o in onsets if start <= o < start + window) for start in onsets), default=0)
     check(worst <= 3, "at most 3 strobe flashes in any second (found %d)" % worst)
-    drops = [first for name, (first, _) in sections.items() if section_kind(name) == "drop"]
+    drops = [first for name, (first, _) in sections.items()
+             if section_kind(name) == "drop"]
     check(drops and all(strobe[row] >= 0.5 for row in drops),
           "a strobe flash on each drop's downbeat (rows %s)" % drops)
 

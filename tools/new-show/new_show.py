@@ -426,16 +426,15 @@ def take_photo(settings, role, old_folder, work):
 SECTIONS_FILE = "sections.txt"
 
 
-def read_section_table(path, original=None):
+def read_section_table(path):
     """The sections of a table; a Failure names what is wrong and where."""
     try:
         return keys.read_table(path)
     except keys.SectionsError as error:
-        raise Failure("not a table of sections: %s" % error,
-                      os.path.abspath(original or path)) from None
+        raise Failure("not a table of sections: %s" % error, os.path.abspath(path)) from None
     except OSError as error:
         raise Failure("cannot read the table of sections (%s)" % error.strerror,
-                      os.path.abspath(original or path)) from None
+                      os.path.abspath(path)) from None
 
 
 def take_sections(settings, old_folder, work):
@@ -461,7 +460,8 @@ def make_choreography(data):
     and compiled into data/ unless it is the built-in show's table (whose
     tracks data/ already holds)."""
     table = os.path.join(data, SECTIONS_FILE)
-    if same_file_bytes(table, os.path.join(builtin_data(), SECTIONS_FILE)):
+    if not os.path.isfile(table) or same_file_bytes(table,
+                                                    os.path.join(builtin_data(), SECTIONS_FILE)):
         return
     sections = read_section_table(table)
     print("%s: the dance and the camera for %d sections, %d bars"
