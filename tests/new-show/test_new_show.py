@@ -13,6 +13,7 @@ The test photographs are made by make_photos.py beside this file.
 
 import hashlib
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -20,6 +21,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "content", "choreo"))
+import keys  # noqa: E402  the choreography's table reader, which the maker uses
 BIN, CASE = sys.argv[1:3]
 MAKER = os.path.join(BIN, "new-show")
 FAILURES = []
@@ -243,6 +246,48 @@ OTHER_FORM = [("intro", 8), ("build", 8), ("drop1", 16), ("breakdown", 16), ("dr
               ("drop3", 16), ("ending", 4)]
 
 
+def mangled_tables(count):
+    """The built-in table with random small faults: characters dropped,
+    doubled or put in, lines doubled or swapped."""
+    with open(os.path.join(BIN, "..", "data", "sections.txt")) as f:
+        text = f.read()
+    chance = random.Random(24)
+    for _ in range(count):
+        lines = text.splitlines(keepends=True)
+        for _ in range(chance.randint(1, 3)):
+            line = chance.randrange(len(lines))
+            where = chance.randrange(len(lines[line]) + 1)
+            what = chance.randrange(5)
+            if what == 0:
+                lines[line] = lines[line][:where] + lines[line][where + 1:]
+            elif what == 1:
+                lines[line] = (lines[line][:where] + chance.choice("0123456789 -#x\t\ne9")
+                               + lines[line][where:])
+            elif what == 2:
+                lines.insert(line, lines[line])
+            elif what == 3:
+                other = chance.randrange(len(lines))
+                lines[line], lines[other] = lines[other], lines[line]
+            else:
+                lines[line] = (lines[line][:where] + lines[line][max(where - 1, 0):where]
+                               + lines[line][where:])
+        yield "".join(lines)
+
+
+def table_fault(sections):
+    """What is wrong with sections read from a table without a fault."""
+    rows = 0
+    for number, section in enumerate(sections):
+        if section.first != rows or section.rows <= 0 or section.rows % 128:
+            return "%s at row %d, %d rows" % (section.name, section.first, section.rows)
+        if (section.kind == "intro") != (number == 0):
+            return "an intro as section %d" % number
+        rows = section.end
+    if sections[-1].kind != "ending" or sections[0].rows < 256:
+        return "no intro of 8 bars or no ending"
+    return ""
+
+
 def table_text(sections):
     lines, bar = [HEAD], 0
     for name, bars in sections:
@@ -272,6 +317,19 @@ def sections():
             check(done.stderr.startswith(expected) and done.stderr.rstrip().endswith(table),
                   "%s: not '%s ...: %s': %s" % (label, expected, table, done.stderr))
             check(sorted(os.listdir(root)) == before, "%s: left %s" % (label, os.listdir(root)))
+        # Whatever a table holds, the reader refuses it or gives sections
+        # that keep the rules; it fails in no other way.
+        taken = 0
+        for text in mangled_tables(3000):
+            try:
+                fault = table_fault(keys.parse_sections(text))
+                taken += 1
+            except keys.SectionsError:
+                continue
+            except Exception as error:  # any other error is the reader's fault
+                fault = "%s: %s" % (type(error).__name__, error)
+            check(not fault, "a mangled table: %s:\n%s" % (fault, text))
+        print("%d of 3000 mangled tables read, the others refused" % taken)
         write(os.path.join(root, "latin1.txt"), b"intro 0 256 0 8 \xe9\n", "wb")
         done = maker(["show", "--sections", "latin1.txt"], root)
         check(done.returncode == 1 and "not UTF-8" in done.stderr, "latin-1: " + done.stderr)
