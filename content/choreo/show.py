@@ -5,7 +5,7 @@ tracks.py turns it into the track files.
 
 A look is what its sections do phrase by phrase: the dance, the shots and
 the transition into each phrase, cycled over as many phrases as the section
-has (a last phrase of 4 bars takes its entry at half the length). The
+has (a last phrase of 4 bars is its entry's first half). The
 drops take the two drop looks in turn; a look's next section goes on with
 its lists where the last one left them. The built-in show is the table of
 content/music: each of its sections gets exactly its look's list.
