@@ -337,6 +337,8 @@ def sections():
         write(os.path.join(root, "other.txt"), table_text(OTHER_FORM))
         done = maker(["ours", "--sections", "other.txt"], root)
         check(done.returncode == 0, "other form: " + done.stderr)
+        check("end at bar 84, the built-in song at bar 120; the show stays black" in done.stderr,
+              "no note of the table's length against the built-in song: " + done.stderr)
         show = os.path.join(root, "ours")
         with open(os.path.join(show, "show.txt")) as f:
             check("sections = sections/sections.txt\n" in f.read(), "show.txt names no copy")

@@ -455,6 +455,23 @@ def same_file_bytes(a, b):
         return one.read() == other.read()
 
 
+def note_length_against_builtin_song(data, sections):
+    """The show plays as long as its song: with the built-in song, a table
+    of another length leaves black at the end or cuts the ending off."""
+    builtin = builtin_data()
+    if not same_file_bytes(os.path.join(data, "quenthorel.mp3"),
+                           os.path.join(builtin, "quenthorel.mp3")):
+        return
+    bars = sections[-1].end // keys.ROWS_PER_BAR
+    song = read_section_table(os.path.join(builtin, SECTIONS_FILE))[-1].end // keys.ROWS_PER_BAR
+    if bars < song:
+        print("%s: note: the sections end at bar %d, the built-in song at bar %d; the show "
+              "stays black until it ends" % (program_name(), bars, song), file=sys.stderr)
+    elif bars > song:
+        print("%s: note: the sections end at bar %d, the built-in song at bar %d, where the "
+              "show ends" % (program_name(), bars, song), file=sys.stderr)
+
+
 def make_choreography(data):
     """Every choreography track for the table in data/sections.txt, made
     and compiled into data/ unless it is the built-in show's table (whose
@@ -467,6 +484,7 @@ def make_choreography(data):
     print("%s: the dance and the camera for %d sections, %d bars"
           % (program_name(), len(sections), sections[-1].end // keys.ROWS_PER_BAR),
           file=sys.stderr)
+    note_length_against_builtin_song(data, sections)
     compiler = synctrack_program()
 
     def compile_track(name):
