@@ -16,16 +16,118 @@ HOLD, LINEAR, SMOOTH, EASEIN = "hold", "linear", "smoothstep", "easein"
 SECTIONS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                              "..", "music", "sections.txt")
 
+# ---- the section table ------------------------------------------------------
+# One line a section: "name first_row rows first_bar bars what...", "#" starts
+# a comment. The name is a kind, optionally numbered (drop2). Sections follow
+# one another from row 0, each a whole number of 4-bar phrases; the intro
+# comes first and holds the title (up for 6 bars), the ending comes last and
+# holds the end card and the heart window (a phrase is all they need).
+
+KINDS = ("intro", "build", "drop", "breakdown", "ending")
+PHRASE_BARS = 4
+MIN_INTRO_BARS = 8
+MOST_BARS = 4096                 # over an hour and a half even at 175 BPM
+MOST_TABLE_BYTES = 1 << 20
+
+
+class SectionsError(Exception):
+    """A section table that is not one: the message says where and what."""
+
+
+class Section:
+    def __init__(self, name, first, rows, line):
+        self.name, self.first, self.rows, self.line = name, first, rows, line
+        self.kind = section_kind(name)
+        self.end = first + rows
+        self.bars = rows // ROWS_PER_BAR
+
+
+def section_kind(name):
+    kind = name.rstrip("0123456789")
+    return kind if kind in KINDS else None
+
+
+def parse_sections(text):
+    """The sections of a table's text, in order; SectionsError for any
+    line that breaks the table's rules."""
+    sections, names = [], {}
+    for number, line in enumerate(text.splitlines(), 1):
+        fields = line.split("#")[0].split()
+        if not fields:
+            continue
+        where = "line %d: " % number
+        if len(fields) < 5:
+            raise SectionsError(where + "not 'name first_row rows first_bar bars what'")
+        name = fields[0]
+        if section_kind(name) is None:
+            raise SectionsError(where + "'%s' is no section: a kind (%s) and maybe a number"
+                                % (name, ", ".join(KINDS)))
+        numbers = []
+        for label, field in zip(("first_row", "rows", "first_bar", "bars"), fields[1:5]):
+            if not field.isdigit() or not field.isascii():
+                raise SectionsError(where + "%s of %s is '%s', not a whole number"
+                                    % (label, name, field))
+            numbers.append(int(field))
+        first, rows, first_bar, bars = numbers
+        if name in names:
+            raise SectionsError(where + "a second section named %s (the first on line %d)"
+                                % (name, names[name]))
+        names[name] = number
+        if bars == 0 or bars % PHRASE_BARS:
+            raise SectionsError(where + "%s is %d bars long; sections are whole %d-bar phrases"
+                                % (name, bars, PHRASE_BARS))
+        if rows != bars * ROWS_PER_BAR:
+            raise SectionsError(where + "%s has %d rows for %d bars, not %d (%d rows a bar)"
+                                % (name, rows, bars, bars * ROWS_PER_BAR, ROWS_PER_BAR))
+        if first != first_bar * ROWS_PER_BAR:
+            raise SectionsError(where + "%s starts at row %d, which is not bar %d (row %d)"
+                                % (name, first, first_bar, first_bar * ROWS_PER_BAR))
+        end = sections[-1].end if sections else 0
+        if first != end:
+            raise SectionsError(where + "%s starts at row %d, not at row %d where %s; sections "
+                                "follow one another from row 0"
+                                % (name, first, end, "the one before ends" if sections
+                                   else "the show starts"))
+        if (section_kind(name) == "intro") != (not sections):
+            raise SectionsError(where + ("the show starts with its intro, not with %s" % name
+                                         if not sections else
+                                         "%s after the first section: the intro comes first"
+                                         % name))
+        if sections and sections[-1].kind == "ending":
+            raise SectionsError(where + "%s after the ending: the ending comes last" % name)
+        if first_bar + bars > MOST_BARS:
+            raise SectionsError(where + "the show would be %d bars long, more than %d"
+                                % (first_bar + bars, MOST_BARS))
+        sections.append(Section(name, first, rows, number))
+    if not sections:
+        raise SectionsError("no sections in the table")
+    intro, ending = sections[0], sections[-1]
+    if intro.bars < MIN_INTRO_BARS:
+        raise SectionsError("line %d: the intro is %d bars long; it needs %d or more (the "
+                            "title is up for 6)" % (intro.line, intro.bars, MIN_INTRO_BARS))
+    if ending.kind != "ending":
+        raise SectionsError("line %d: the last section is %s; the show ends with its ending"
+                            % (ending.line, ending.name))
+    return sections
+
+
+def read_table(path=SECTIONS_FILE):
+    """The sections of the table in `path`; SectionsError when it is no
+    table of sections, OSError when it cannot be read."""
+    with open(path, "rb") as table:
+        data = table.read(MOST_TABLE_BYTES + 1)
+    if len(data) > MOST_TABLE_BYTES:
+        raise SectionsError("more than %d bytes, no table of sections" % MOST_TABLE_BYTES)
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise SectionsError("not UTF-8 text (byte %d)" % error.start) from None
+    return parse_sections(text)
+
 
 def read_sections(path=SECTIONS_FILE):
-    """{name: (first_row, rows)} from the music's section table."""
-    sections = {}
-    with open(path) as table:
-        for line in table:
-            fields = line.split("#")[0].split()
-            if fields:
-                sections[fields[0]] = (int(fields[1]), int(fields[2]))
-    return sections
+    """{name: (first_row, rows)} from a section table."""
+    return {section.name: (section.first, section.rows) for section in read_table(path)}
 
 
 class Track:

@@ -1,6 +1,14 @@
-"""The show's choreography, section by section, on the music's layout
-(content/music/sections.txt): 175 BPM, 8 rows a beat, 32 a bar, 256 an
-8-bar phrase. make.py turns it into the track files.
+"""The show's choreography: a look per kind of section (intro, build, drop,
+breakdown, ending), laid over any table of sections in the format of
+content/music/sections.txt: 8 rows a beat, 32 a bar, 256 an 8-bar phrase.
+tracks.py turns it into the track files.
+
+A look is what its sections do phrase by phrase: the dance, the shots and
+the transition into each phrase, cycled over as many phrases as the section
+has (a last phrase of 4 bars is its entry's first half). The
+drops take the two drop looks in turn; a look's next section goes on with
+its lists where the last one left them. The built-in show is the table of
+content/music: each of its sections gets exactly its look's list.
 
 Angles are degrees (see the figures' joint table in keys.py). A figure faces
 the viewer (+z); its right arm points along +x at rest, so at zero every
@@ -133,7 +141,7 @@ MOVES = {
 }
 
 # ---- the dance, phrase by phrase ------------------------------------------
-# Per section, one entry per 8-bar phrase: (groom's move, bride's move, how
+# Per look, one entry per 8-bar phrase: (groom's move, bride's move, how
 # the bride's differs). The couple stands side by side facing the viewer; the
 # bride dances her move mirrored ("mirror"), mirrored and a beat later
 # ("offbeat"), or as it is written ("same", for her own curtsy).
@@ -154,7 +162,16 @@ DANCE = {
                   ("point", "point", "mirror"),
                   ("kick", "kick", "offbeat")],
     "ending":    [("bow", "curtsy", "same")],
+    # an ending longer than 8 bars dances these before the bow
+    "farewell":  [("wave", "wave", "mirror"),
+                  ("sway", "sway", "mirror")],
 }
+
+# The look of each kind of section. Successive drops take DROP_LOOKS in
+# turn. The ending's last 8 bars (all of it when shorter) are the bow, with
+# the end card; what comes before them is its "farewell".
+LOOK = {"intro": "intro", "build": "build", "breakdown": "breakdown", "ending": "ending"}
+DROP_LOOKS = ("drop1", "drop2")
 
 # ---- the camera, shot by shot ---------------------------------------------
 # The faces are flat pictures that look along +z, so the camera stays within
@@ -169,8 +186,8 @@ def framing(angle, dist, eye_y, target_y, fov):
     return dict(angle=angle, dist=dist, eye_y=eye_y, target_y=target_y, fov=fov)
 
 
-# Per section, its shots: (first bar in the section, bars, style, framing at
-# the start, framing at the end). The camera cuts from shot to shot; within a
+# Per look, its shots phrase by phrase: (first bar in the phrase, bars,
+# style, framing at the start, framing at the end). The camera cuts from shot to shot; within a
 # shot it moves from the first framing to the second:
 #   "glide"  eased in and out: the calm parts' slow cranes, dollies and arcs;
 #   "dolly"  at an even pace: the build's and the breakdown's steady push-ins;
@@ -184,45 +201,64 @@ SHOTS = {
     "intro": [
         # under the title: craning down onto the couple, who stay in the
         # lower half, below the title's panel
-        (0, 8, "glide", framing(-0.22, 30.0, 15.0, 19.0, 46), framing(-0.06, 23.0, 12.5, 16.0, 48)),
+        [(0, 8, "glide", framing(-0.22, 30.0, 15.0, 19.0, 46),
+          framing(-0.06, 23.0, 12.5, 16.0, 48))],
         # the theme again: the whole cake, then in toward the couple
-        (8, 8, "glide", framing(0.10, 40.0, 7.0, 3.0, 50), framing(0.20, 22.0, 9.5, 8.5, 50)),
+        [(0, 8, "glide", framing(0.10, 40.0, 7.0, 3.0, 50), framing(0.20, 22.0, 9.5, 8.5, 50))],
     ],
     "build": [
-        (0, 8, "dolly", framing(-0.26, 17.0, 9.0, 10.5, 50), framing(-0.17, 13.0, 9.0, 10.5, 50)),
-        (8, 8, "dolly", framing(0.24, 14.0, 8.6, 10.8, 50), framing(0.12, 11.5, 9.0, 10.7, 50)),
+        [(0, 8, "dolly", framing(-0.26, 17.0, 9.0, 10.5, 50), framing(-0.17, 13.0, 9.0, 10.5, 50))],
+        [(0, 8, "dolly", framing(0.24, 14.0, 8.6, 10.8, 50), framing(0.12, 11.5, 9.0, 10.7, 50))],
     ],
     "drop1": [
-        (0, 8, "punch", framing(0.00, 11.5, 8.9, 10.7, 50), framing(0.12, 11.5, 8.9, 10.7, 50)),
-        (8, 8, "punch", framing(-0.28, 12.0, 10.2, 10.5, 48), framing(-0.18, 12.0, 10.2, 10.5, 48)),
-        (16, 8, "punch", framing(0.27, 11.0, 8.3, 10.9, 52), framing(0.16, 11.0, 8.4, 10.9, 52)),
-        (24, 8, "punch", framing(-0.05, 12.5, 9.0, 10.7, 50), framing(0.05, 11.5, 9.0, 10.7, 50)),
+        [(0, 8, "punch", framing(0.00, 11.5, 8.9, 10.7, 50), framing(0.12, 11.5, 8.9, 10.7, 50))],
+        [(0, 8, "punch", framing(-0.28, 12.0, 10.2, 10.5, 48),
+          framing(-0.18, 12.0, 10.2, 10.5, 48))],
+        [(0, 8, "punch", framing(0.27, 11.0, 8.3, 10.9, 52), framing(0.16, 11.0, 8.4, 10.9, 52))],
+        [(0, 8, "punch", framing(-0.05, 12.5, 9.0, 10.7, 50), framing(0.05, 11.5, 9.0, 10.7, 50))],
     ],
     "breakdown": [
-        (0, 8, "glide", framing(-0.30, 18.0, 13.0, 10.4, 46), framing(0.05, 15.5, 12.0, 10.4, 46)),
-        (8, 4, "dolly", framing(0.25, 14.5, 9.5, 10.8, 48), framing(0.14, 12.5, 10.0, 10.7, 48)),
-        (12, 4, "dolly", framing(-0.22, 15.0, 10.0, 10.6, 50), framing(-0.10, 13.0, 10.0, 10.6, 50)),
+        [(0, 8, "glide", framing(-0.30, 18.0, 13.0, 10.4, 46),
+          framing(0.05, 15.5, 12.0, 10.4, 46))],
+        # the fanfare comes back half-way through the phrase: a cut
+        [(0, 4, "dolly", framing(0.25, 14.5, 9.5, 10.8, 48), framing(0.14, 12.5, 10.0, 10.7, 48)),
+         (4, 4, "dolly", framing(-0.22, 15.0, 10.0, 10.6, 50), framing(-0.10, 13.0, 10.0, 10.6, 50))],
     ],
     "drop2": [
-        (0, 8, "swing", framing(0.00, 11.0, 8.9, 10.7, 52), framing(0.04, 11.0, 8.9, 10.7, 52)),
-        (8, 8, "swing", framing(-0.10, 11.5, 10.3, 10.5, 50), framing(-0.06, 11.5, 10.3, 10.5, 50)),
-        (16, 8, "swing", framing(0.10, 10.5, 8.4, 10.9, 54), framing(0.06, 10.5, 8.4, 10.9, 54)),
-        (24, 8, "swing", framing(0.00, 11.5, 9.0, 10.7, 52), framing(0.00, 11.0, 9.0, 10.7, 52)),
+        [(0, 8, "swing", framing(0.00, 11.0, 8.9, 10.7, 52), framing(0.04, 11.0, 8.9, 10.7, 52))],
+        [(0, 8, "swing", framing(-0.10, 11.5, 10.3, 10.5, 50),
+          framing(-0.06, 11.5, 10.3, 10.5, 50))],
+        [(0, 8, "swing", framing(0.10, 10.5, 8.4, 10.9, 54), framing(0.06, 10.5, 8.4, 10.9, 54))],
+        [(0, 8, "swing", framing(0.00, 11.5, 9.0, 10.7, 52), framing(0.00, 11.0, 9.0, 10.7, 52))],
     ],
     # from 40 degrees to the groom's side, so his bow is seen; the couple above the
     # end card; slowly in as the heart closes
     "ending": [
-        (0, 8, "glide", framing(-0.22, 18.0, 10.5, 8.9, 46), framing(-0.22, 14.5, 10.4, 9.4, 46)),
+        [(0, 8, "glide", framing(-0.22, 18.0, 10.5, 8.9, 46), framing(-0.22, 14.5, 10.4, 9.4, 46))],
+    ],
+    # slow arcs around the couple, from one side and from the other
+    "farewell": [
+        [(0, 8, "glide", framing(0.22, 17.0, 11.0, 10.2, 48), framing(0.08, 14.0, 10.5, 10.4, 48))],
+        [(0, 8, "glide", framing(-0.08, 16.0, 11.5, 10.2, 48),
+          framing(-0.20, 14.5, 10.5, 10.3, 48))],
     ],
 }
-# Transitions besides the hard cut, on phrase starts: a whip around the cake
-# across the cut (WHIP_ANGLE half-turns over WHIP_ROWS on each side), and
-# an iris: the heart window shuts to black over the phrase's last beat and
-# opens again over the new phrase's first.
-WHIPS = (768, 1280, 1536, 1792)
+# Per look, how each phrase comes in: "cut", the hard cut; "whip", a whip
+# around the cake across the cut (WHIP_ANGLE half-turns over WHIP_ROWS on
+# each side); "iris", the heart window shuts to black over the phrase's last
+# beat and opens again over the new phrase's first. A section that changes
+# the look always cuts in: a drop lands with its flash, never in black.
+TRANSITIONS = {
+    "intro": ("cut", "iris"),
+    "build": ("cut", "whip"),
+    "drop1": ("cut", "whip", "whip", "whip"),
+    "breakdown": ("cut", "iris"),
+    "drop2": ("cut", "cut", "cut", "iris"),
+    "ending": ("cut",),
+    "farewell": ("cut", "cut"),
+}
 WHIP_ANGLE = 0.07
 WHIP_ROWS = 6
-IRISES = (256, 2304, 3328)
 PUNCH = 1.5
 SWING = 0.16
 SILENT_ZOOM = 0.7
@@ -247,7 +283,6 @@ PALETTE = {
     "ending":    ((0.86, 0.70, 0.46), (0.70, 0.52, 0.32)),
 }
 # Every section cuts to its colours on its first row.
-DROPS = ("drop1", "drop2")
 
 # Spiral frequency (arm windings across the half width): a resting value per
 # section and how far it breathes, once per BREATH_BEATS; the offset steps a
@@ -264,7 +299,8 @@ OFFSET_STEP = {"intro": 0.05, "build": 0.1, "drop1": 0.2, "breakdown": 0.01,
 # ---- cues -----------------------------------------------------------------
 
 # Rows of the title's and end screen's slides, from the start of the intro
-# and of the ending. The title is up for about 8 seconds.
+# and of the bow (the ending's last 8 bars). The title is up for 6 bars
+# (about 8 seconds at 175 BPM).
 TITLE_IN = (0, ROWS_PER_BAR)                     # slides down from above
 TITLE_OUT = (5 * ROWS_PER_BAR, 6 * ROWS_PER_BAR)  # slides up, gone at 8.2 s
 END_IN = (ROWS_PER_BEAT, ROWS_PER_BAR + ROWS_PER_BEAT)  # rises from below
@@ -273,8 +309,11 @@ END_IN = (ROWS_PER_BEAT, ROWS_PER_BAR + ROWS_PER_BEAT)  # rises from below
 # drawFadeout). It shrinks from the whole view onto the couple over
 # FADE_FRAME_ROWS, its centre rising to their faces and joined hands, closes
 # slowly on them and shuts over the last FADE_CLOSE_ROWS, black half a bar
-# before the end.
+# before the end. In an ending of less than 8 bars it starts once the groom
+# is down in his bow (FADE_AFTER_BOW from the bow's start, as the bow move
+# has it), and frames the couple faster.
 FADE_START_BARS_BEFORE_END = 4
+FADE_AFTER_BOW = 10 * ROWS_PER_BEAT
 FADE_FRAME_ROWS = 2 * ROWS_PER_BAR
 FADE_FRAMED = 0.80
 FADE_HELD = 0.85

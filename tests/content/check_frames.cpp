@@ -4,6 +4,7 @@
 // code, and projected as the camera's matrices project them.
 //
 // Usage: check_frames DATA_DIR SECTIONS_FILE
+// (the built-in show's, or a made show's data/ and data/sections.txt)
 //
 // Frames are taken every quarter row (about 90 a second). Prints one line
 // per check and exits 1 if any fails:
@@ -18,7 +19,8 @@
 //   - both heads wholly inside the viewport over the same frames, and below
 //     the title's panel while it is up;
 //   - the couple at least 40 % of the viewport's height in the drops; the
-//     whole cake inside the viewport in some frame;
+//     whole cake inside the viewport in some frame (where the intro has the
+//     wide shot of its second phrase);
 //   - drops: the camera fastest at the downbeat, the silent beat before it
 //     a zoom, a cut or a flash on the downbeat; confetti in every frame of
 //     the drops and in none outside them, falling fastest just after each
@@ -41,7 +43,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,18 +106,36 @@ std::string format(const char* fmt, double a = 0, double b = 0, double c = 0) {
   return text;
 }
 
-std::map<std::string, int> readSections(const char* path) {
-  std::map<std::string, int> first;
+// A section of the table: its name, its kind (the name without its
+// number: drop2 is a drop) and its rows.
+struct Section {
+  std::string name, kind;
+  int first = 0, rows = 0;
+  int end() const { return first + rows; }
+};
+using Sections = std::vector<Section>;
+
+Sections readSections(const char* path) {
+  Sections sections;
   std::ifstream table(path);
   std::string line;
   while (std::getline(table, line)) {
     line = line.substr(0, line.find('#'));
     std::istringstream fields(line);
-    std::string name;
-    int row = 0;
-    if (fields >> name >> row) first[name] = row;
+    Section s;
+    if (fields >> s.name >> s.first >> s.rows) {
+      s.kind = s.name.substr(0, s.name.find_last_not_of("0123456789") + 1);
+      sections.push_back(s);
+    }
   }
-  return first;
+  return sections;
+}
+
+Sections ofKind(const Sections& sections, const std::string& kind) {
+  Sections found;
+  for (const Section& s : sections)
+    if (s.kind == kind) found.push_back(s);
+  return found;
 }
 
 // One frame as the show draws it, reduced to what the checks need.
@@ -321,7 +340,7 @@ void checkFaces(const Show& show, int from, int to) {
                facing * STEP / ROWS_PER_BAR));
 }
 
-void checkFraming(const Show& show, int from, int to, const std::map<std::string, int>& first) {
+void checkFraming(const Show& show, int from, int to, const Sections& sections) {
   int outside = 0, firstOutside = -1;
   for (int i = from; i < to; ++i)
     if (!headsInside(show.frame(i))) {
@@ -332,8 +351,8 @@ void checkFraming(const Show& show, int from, int to, const std::map<std::string
                              outside, firstOutside < 0 ? -1 : show.row(firstOutside)));
 
   float smallest = 1e9f, smallestRow = 0;
-  for (const char* drop : {"drop1", "drop2"}) {
-    int start = show.index(first.at(drop)), end = start + show.index(4 * ROWS_PER_PHRASE);
+  for (const Section& drop : ofKind(sections, "drop")) {
+    int start = show.index(drop.first), end = show.index(drop.end());
     for (int i = start; i < end; ++i) {
       auto span = coupleSpan(show.frame(i));
       float height = (span.second - span.first) / 2;
@@ -344,6 +363,11 @@ void checkFraming(const Show& show, int from, int to, const std::map<std::string
         format("in the drops the couple spans at least %.0f%% of the viewport's height "
                "(smallest %.1f%% at row %.0f)",
                100 * MIN_DROP_HEIGHT, 100 * smallest, smallestRow));
+  if (sections.front().rows < 2 * ROWS_PER_PHRASE) {
+    std::printf("skip  the whole cake: an intro of %d bars has no wide shot\n",
+                sections.front().rows / ROWS_PER_BAR);
+    return;
+  }
   int wholeCake = -1;
   for (int i = 0; i < show.count() && wholeCake < 0; ++i)
     if (cakeInside(show.frame(i))) wholeCake = i;
@@ -351,9 +375,10 @@ void checkFraming(const Show& show, int from, int to, const std::map<std::string
                                wholeCake < 0 ? -1 : show.row(wholeCake)));
 }
 
-void checkDrops(const Show& show, const std::map<std::string, int>& first) {
-  for (const char* drop : {"drop1", "drop2"}) {
-    int row = first.at(drop);
+void checkDrops(const Show& show, const Sections& sections) {
+  for (const Section& section : ofKind(sections, "drop")) {
+    const char* drop = section.name.c_str();
+    int row = section.first;
     float fastest = 0, fastestRow = 0;
     for (int i = show.index(row - 64); i < show.index(row + 64); ++i) {
       const Frame &a = show.frame(i), &b = show.frame(i + 1);
@@ -376,11 +401,15 @@ void checkDrops(const Show& show, const std::map<std::string, int>& first) {
 
 void checkTransitions(const Show& show, const std::vector<int>& starts);
 
-void checkCues(const Show& show, const std::map<std::string, int>& first, int from, int to) {
+// The phrase starts: every section's first row and every 8 bars after it.
+void checkCues(const Show& show, const Sections& sections, int from, int to) {
   std::vector<int> missing;
   std::vector<int> starts;
-  for (int row = ROWS_PER_PHRASE; row < show.row(to); row += ROWS_PER_PHRASE) starts.push_back(row);
-  starts.push_back(first.at("breakdown") + 384);  // the fanfare comes back
+  for (const Section& s : sections)
+    for (int row = s.first; row < s.end() && row < show.row(to); row += ROWS_PER_PHRASE)
+      if (row > 0) starts.push_back(row);
+  for (const Section& s : sections)  // the built-in breakdown's fanfare comes back
+    if (s.name == "breakdown" && s.rows >= 2 * ROWS_PER_PHRASE) starts.push_back(s.first + 384);
   for (int row : starts)
     if (row >= show.row(from) && !show.cueNear(row)) missing.push_back(row);
   std::string rows;
@@ -450,18 +479,18 @@ void checkBow(const Show& show, int up, int fadeStart) {
 
 // The drops' second layer: confetti throughout the drops and nowhere else,
 // falling fastest just after each beat.
-void checkConfetti(const Show& show, const std::map<std::string, int>& first) {
+void checkConfetti(const Show& show, const Sections& sections) {
+  const Sections drops = ofKind(sections, "drop");
   int inDrops = 0, shownInDrops = 0, shownOutside = 0, beats = 0, pushedBeats = 0;
   for (int i = 0; i < show.count(); ++i) {
     double row = show.row(i);
     bool drop = false;
-    for (const char* name : {"drop1", "drop2"})
-      drop = drop || (row >= first.at(name) && row < first.at(name) + 4 * ROWS_PER_PHRASE);
+    for (const Section& d : drops) drop = drop || (row >= d.first && row < d.end());
     bool shown = show.frame(i).confetti > 0;
     inDrops += drop, shownInDrops += drop && shown, shownOutside += !drop && shown;
   }
-  for (const char* name : {"drop1", "drop2"})
-    for (int beat = first.at(name); beat < first.at(name) + 4 * ROWS_PER_PHRASE; beat += 8) {
+  for (const Section& d : drops)
+    for (int beat = d.first; beat < d.end(); beat += 8) {
       int fastest = 0;
       float most = -1;
       for (int k = 0; k < 8 / STEP; ++k) {
@@ -694,13 +723,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: check_frames DATA_DIR SECTIONS_FILE\n");
     return 2;
   }
-  std::map<std::string, int> first = readSections(argv[2]);
+  Sections sections = readSections(argv[2]);
+  if (sections.empty()) {
+    std::fprintf(stderr, "check_frames: no sections in %s\n", argv[2]);
+    return 2;
+  }
   BassSync music;
   SyncHandle handle = {sync_create_device((std::string(argv[1]) + "/sync").c_str())};
   music.m_pSync = &handle;
   Kestrum::getInstance()->m_pBassSync = &music;
 
-  double end = first.at("ending") + 8 * ROWS_PER_BAR;
+  double end = sections.back().end();
   Show show(end);
   int from = 0, to = show.count();
   for (int i = 0; i < show.count() && !endCardShown(show.frame(i)); ++i)
@@ -717,10 +750,10 @@ int main(int argc, char** argv) {
   checkFacesTurn(show, from, to);
   checkLimbs(show);
   checkBigMoves(show);
-  checkFraming(show, from, to, first);
-  checkDrops(show, first);
-  checkConfetti(show, first);
-  checkCues(show, first, from, to);
+  checkFraming(show, from, to, sections);
+  checkDrops(show, sections);
+  checkConfetti(show, sections);
+  checkCues(show, sections, from, to);
   checkEnding(show);
   checkHeart(show, argv[1]);
   return s_failures ? 1 : 0;

@@ -2,7 +2,10 @@
 """Checks the committed show content in data/ against what the show needs
 and what a viewer must be spared.
 
-Usage:  /usr/bin/python3 check_show.py DATA_DIR SECTIONS_FILE SYNCTRACK OBJINFO CAPTURE
+Usage:  /usr/bin/python3 check_show.py DATA_DIR SECTIONS_FILE SYNCTRACK OBJINFO CAPTURE [SHOW_DIR]
+
+DATA_DIR and SECTIONS_FILE are the built-in show's, or a made show's data/
+and data/sections.txt with SHOW_DIR its folder (the capture renders it).
 
   - every track the show and its camera read has a file;
   - the strobe flashes on each drop's downbeat and never more than three
@@ -11,12 +14,15 @@ Usage:  /usr/bin/python3 check_show.py DATA_DIR SECTIONS_FILE SYNCTRACK OBJINFO 
     end screen is up in the ending, its panel in the lower third (the couple
     bows above it; check_frames holds their heads above that line), its
     credits readable for 4 seconds before the fade-out's heart reaches them;
-    the fade-out's black covers the whole view when the music ends;
+    the fade-out's black covers the whole view when the music ends (in an
+    ending shorter than 8 bars the credits are up for less: it is checked
+    that the heart window comes after the end card);
   - the heart keeps its shape on the 16:9 view; the cards' text names the
     show's makers, the typeface's licence by its own name, and uses
     typographic apostrophes;
-  - each section has its own spiral: colours that change from section to
-    section, its own frequency and beat step; calm colours in the drops,
+  - each section has its own spiral: colours, frequency and beat step that
+    change from section to section, each kind its own frequency and beat
+    step (the drops have two looks); calm colours in the drops,
     close together and in the middle of the range, behind both figures;
   - the images are RGBA; the cards are 16:9 with transparent corners, the
     faces transparent along their edges (the texture repeats);
@@ -39,10 +45,11 @@ from PIL import Image
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
 sys.path.insert(0, os.path.join(CONTENT, "choreo"))
 sys.path.insert(0, os.path.join(CONTENT, "images"))
-from keys import read_sections  # noqa: E402  the choreography's own reader
+from keys import read_sections, section_kind  # noqa: E402  the choreography's own reader
 import images  # noqa: E402  the cards' texts
 
 DATA, SECTIONS, SYNCTRACK, OBJINFO, CAPTURE = (os.path.abspath(a) for a in sys.argv[1:6])
+SHOW = os.path.abspath(sys.argv[6]) if len(sys.argv) > 6 else None
 ROWS_PER_SECOND = 175 * 8 / 60.0
 TITLE_SECONDS = (7.0, 9.0)
 READABLE_SECONDS = 4.0
@@ -93,7 +100,8 @@ def check_tracks(sections):
     window = ROWS_PER_SECOND
     worst = max((sum(1 for o in onsets if start <= o < start + window) for start in onsets), default=0)
     check(worst <= 3, "at most 3 strobe flashes in any second (found %d)" % worst)
-    drops = [first for name, (first, _) in sections.items() if name.startswith("drop")]
+    drops = [first for name, (first, _) in sections.items()
+             if section_kind(name) == "drop"]
     check(drops and all(strobe[row] >= 0.5 for row in drops),
           "a strobe flash on each drop's downbeat (rows %s)" % drops)
 
@@ -102,7 +110,7 @@ def check_tracks(sections):
     first_drop = min(drops)
     check(ypos[0] >= 2 and title_shown[:first_drop].any() and not title_shown[first_drop:].any(),
           "the title slides in from above and is gone before the first drop (row %d)" % first_drop)
-    ending = sections["ending"][0]
+    ending = max(first for first, _ in sections.values())
     end_shown = (numpy.floor(num) == 2) & (numpy.abs(ypos) < 0.01)
     check(end_shown[ending:].any() and not end_shown[:ending].any(),
           "the end screen comes up in the ending, not before")
@@ -110,7 +118,9 @@ def check_tracks(sections):
     title_end = numpy.nonzero(title_shown)[0].max() + 1
     check(TITLE_SECONDS[0] <= title_end / ROWS_PER_SECOND <= TITLE_SECONDS[1],
           "the title is up for %.1f s (about 8)" % (title_end / ROWS_PER_SECOND))
-    check_credits_readable(num, ypos, values("fadeout", rows), values("fadeout:y", rows))
+    ending_bars = (end - ending) // 32
+    check_credits_readable(num, ypos, values("fadeout", rows), values("fadeout:y", rows),
+                           READABLE_SECONDS if ending_bars >= 8 else 0)
 
     fade = values("fadeout", [end - 1, end])
     check(fade.min() >= 1, "the fade-out is black over the whole view at the music's end "
@@ -148,9 +158,10 @@ def end_panel_top():
     return end_panel_box()[3]
 
 
-def check_credits_readable(num, ypos, fade, fade_y):
+def check_credits_readable(num, ypos, fade, fade_y, seconds):
     """From the row the end card is fully up to the first row where the
-    heart window no longer shows the whole panel."""
+    heart window no longer shows the whole panel: at least `seconds`, and
+    some time at all."""
     up = numpy.nonzero((numpy.floor(num) == 2) & (ypos == 0))[0]
     heart = heart_window()
     left, bottom, right, top = end_panel_box()
@@ -162,9 +173,10 @@ def check_credits_readable(num, ypos, fade, fade_y):
             passed = row
             break
     readable = (passed - up.min()) / ROWS_PER_SECOND if len(up) and passed else 0
-    check(readable >= READABLE_SECONDS,
+    check(readable >= seconds and readable > 0,
           "the credits are readable for %.1f s before the heart window passes them "
-          "(at least %.0f)" % (readable, READABLE_SECONDS))
+          "(%s)" % (readable, "at least %.0f" % seconds if seconds else
+                   "an ending under 8 bars: some time"))
 
 
 def check_cards():
@@ -197,8 +209,12 @@ def check_sections(sections):
     steps = values("spiral:offset", [first + 8 for first, _ in bars]) - values(
         "spiral:offset", [first for first, _ in bars])
     freqs = values("spiral:freq", [first for first, _ in bars])
-    looks = set(zip(numpy.round(freqs, 2), numpy.round(steps, 3)))
-    check(len(looks) == len(order), "each section has its own spiral frequency and beat step")
+    looks = list(zip(numpy.round(freqs, 2), numpy.round(steps, 3)))
+    kinds = [section_kind(name) for name in order]
+    check(all(a != b for a, b in zip(looks, looks[1:])) and
+          all(looks[i] != looks[j] for i in range(len(order)) for j in range(len(order))
+              if kinds[i] != kinds[j]),
+          "each section has its own spiral frequency and beat step, each kind its own")
     for name, colours in zip(order, channels):
         if name.startswith("drop"):
             contrast = numpy.abs(colours[:3] - colours[3:]).max()
@@ -249,11 +265,12 @@ def check_cake():
 
 
 def check_render(sections):
-    drop, _ = sections["drop1"]
+    drop = min(first for name, (first, _) in sections.items() if section_kind(name) == "drop")
     end = max(first + rows for first, rows in sections.values())
+    show = ["--show", SHOW] if SHOW else []
     with tempfile.TemporaryDirectory() as stills:
-        subprocess.run([CAPTURE, "--size", "320x180", "--still",
-                        "%d,%d" % (drop + 40, end - 1), stills],
+        subprocess.run([CAPTURE] + show + ["--size", "320x180", "--still",
+                       "%d,%d" % (drop + 40, end - 1), stills],
                        check=True, capture_output=True, cwd=os.path.dirname(CAPTURE))
         drop_still = numpy.asarray(Image.open(os.path.join(stills, "row-%d.png" % (drop + 40))))
         last = numpy.asarray(Image.open(os.path.join(stills, "row-%d.png" % (end - 1))))

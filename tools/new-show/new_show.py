@@ -8,6 +8,7 @@ Usage:  new-show DIR [--groom PHOTO] [--bride PHOTO] [--names TEXT] ...
 The folder's layout (README.md, "Make it yours"):
     DIR/show.txt     the show's settings, as given on the command line
     DIR/photos/      the photographs the heads are cut from
+    DIR/sections/    the section table given with --sections
     DIR/data/        the content, as the show and the tools read it
     DIR/saved/       tracks saved by the preview's editor, as text
 Run on a show folder again, it rebuilds it: its settings are the defaults
@@ -19,6 +20,7 @@ refused or interrupted make leaves nothing behind and never half a show.
 The same inputs give the same bytes.
 """
 
+import concurrent.futures
 import ctypes
 import multiprocessing
 import os
@@ -44,7 +46,17 @@ def find_images_module():
     return HERE
 
 
+def find_choreo_modules():
+    """keys.py, show.py and tracks.py (the choreography): beside this file
+    where it is installed, in content/choreo of a source tree."""
+    for folder in (HERE, os.path.join(HERE, "..", "..", "content", "choreo")):
+        if os.path.isfile(os.path.join(folder, "tracks.py")):
+            return os.path.normpath(folder)
+    return HERE
+
+
 sys.path.insert(0, find_images_module())
+sys.path.insert(0, find_choreo_modules())
 
 VERSION = "1.1.0"
 USAGE = """\
@@ -69,6 +81,9 @@ the preview's editor (DIR/saved/) are kept.
   --title TEXT           the title card's title
   --subtitle TEXT        the line under it
   --thanks TEXT          the end card's first line
+  --sections FILE        the song's sections, a table in the format of the
+                         built-in show's data/sections.txt: the dance and
+                         the camera are made for them
   --help                 this text
   --version              the program's version
 
@@ -85,7 +100,7 @@ ROLES = ("groom", "bride")
 DEFAULT_STYLE = {"groom": "hat", "bride": "veil"}
 TEXTS = ("names", "date", "title", "subtitle", "thanks")
 SETTINGS = TEXTS + tuple("%s-%s" % (role, what) for role in ROLES
-                         for what in ("photo", "crop", "style"))
+                         for what in ("photo", "crop", "style")) + ("sections",)
 MOST_CHARACTERS = 120
 HEAD_FILE = {"groom": "ruvo.png", "bride": "dorve.png"}
 SETTINGS_FILE = "show.txt"
@@ -257,10 +272,15 @@ def existing_show(folder):
 
 def photo_path(settings, role, folder):
     """The photograph a setting names; a stored one is relative to the show."""
-    photo = settings.get(role + "-photo")
-    if photo and not os.path.isabs(photo):
-        return os.path.join(folder, photo)
-    return photo
+    return setting_path(settings, role + "-photo", folder)
+
+
+def setting_path(settings, key, folder):
+    """The file a setting names; a stored one is relative to the show."""
+    path = settings.get(key)
+    if path and not os.path.isabs(path):
+        return os.path.join(folder, path)
+    return path
 
 
 # ---- making it ----------------------------------------------------------------
@@ -401,10 +421,94 @@ def take_photo(settings, role, old_folder, work):
     return stored
 
 
+# ---- the sections and the choreography for them ------------------------------
+
+SECTIONS_FILE = "sections.txt"
+
+
+def read_section_table(path):
+    """The sections of a table; a Failure names what is wrong and where."""
+    try:
+        return keys.read_table(path)
+    except keys.SectionsError as error:
+        raise Failure("not a table of sections: %s" % error, os.path.abspath(path)) from None
+    except OSError as error:
+        raise Failure("cannot read the table of sections (%s)" % error.strerror,
+                      os.path.abspath(path)) from None
+
+
+def take_sections(settings, old_folder, work):
+    """Copies the table of sections into the new folder and over the
+    built-in one in its data/; returns its new setting."""
+    source = setting_path(settings, "sections", old_folder)
+    if not source:
+        return None
+    stored = os.path.join("sections", SECTIONS_FILE)
+    os.makedirs(os.path.join(work, "sections"), exist_ok=True)
+    shutil.copyfile(source, os.path.join(work, stored))
+    shutil.copyfile(source, os.path.join(work, "data", SECTIONS_FILE))
+    return stored
+
+
+def same_file_bytes(a, b):
+    with open(a, "rb") as one, open(b, "rb") as other:
+        return one.read() == other.read()
+
+
+def note_length_against_builtin_song(data, sections):
+    """The show plays as long as its song: with the built-in song, a table
+    of another length leaves black at the end or cuts the ending off."""
+    builtin = builtin_data()
+    if not same_file_bytes(os.path.join(data, "quenthorel.mp3"),
+                           os.path.join(builtin, "quenthorel.mp3")):
+        return
+    bars = sections[-1].end // keys.ROWS_PER_BAR
+    song = read_section_table(os.path.join(builtin, SECTIONS_FILE))[-1].end // keys.ROWS_PER_BAR
+    if bars < song:
+        print("%s: note: the sections end at bar %d, the built-in song at bar %d; the show "
+              "stays black until it ends" % (program_name(), bars, song), file=sys.stderr)
+    elif bars > song:
+        print("%s: note: the sections end at bar %d, the built-in song at bar %d, where the "
+              "show ends" % (program_name(), bars, song), file=sys.stderr)
+
+
+def make_choreography(data):
+    """Every choreography track for the table in data/sections.txt, made
+    and compiled into data/ unless it is the built-in show's table (whose
+    tracks data/ already holds)."""
+    table = os.path.join(data, SECTIONS_FILE)
+    if not os.path.isfile(table) or same_file_bytes(table,
+                                                    os.path.join(builtin_data(), SECTIONS_FILE)):
+        return
+    sections = read_section_table(table)
+    print("%s: the dance and the camera for %d sections, %d bars"
+          % (program_name(), len(sections), sections[-1].end // keys.ROWS_PER_BAR),
+          file=sys.stderr)
+    note_length_against_builtin_song(data, sections)
+    compiler = synctrack_program()
+
+    def compile_track(name):
+        track = os.path.join(data, "sync_%s.track" % name)
+        done = subprocess.run([compiler, "compile", os.path.join(texts, name + ".txt"), track],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        return None if done.returncode == 0 else (done.stderr.strip(), track)
+
+    with tempfile.TemporaryDirectory() as texts:
+        names = tracks.write_texts(texts, sections)
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as compilers:
+            for fault in compilers.map(compile_track, names):
+                if fault:
+                    raise Failure("a made track does not compile (%s)" % fault[0], fault[1])
+
+
 def build(work, folder, settings, old):
     """Makes the whole show folder in `work` (empty, beside `folder`)."""
     data = os.path.join(work, "data")
     copy_builtin(builtin_data(), data)
+    stored = take_sections(settings, folder, work)
+    if stored:
+        settings["sections"] = stored
+    make_choreography(data)
     tasks = []
     for role in ROLES:
         original = photo_path(settings, role, folder)
@@ -459,13 +563,15 @@ def make(folder, options):
         if role + "-photo" in options and role + "-crop" not in options:
             settings.pop(role + "-crop", None)  # a new photograph: find its face again
     settings.update(options)
-    for role in ROLES:
-        if settings.get(role + "-photo") and role + "-photo" in options:
-            settings[role + "-photo"] = os.path.abspath(settings[role + "-photo"])
+    for key in ["%s-photo" % role for role in ROLES] + ["sections"]:
+        if settings.get(key) and key in options:
+            settings[key] = os.path.abspath(settings[key])
     for role in ROLES:
         if settings.get(role + "-style") and not settings.get(role + "-photo"):
             raise UsageError("--%s-style needs a photograph (--%s PHOTO)" % (role, role))
     check_glyphs(settings)
+    if "sections" in options:
+        read_section_table(settings["sections"])
     parent = os.path.dirname(folder)
     if not os.path.isdir(parent):
         raise Failure("no such folder", parent)
@@ -522,6 +628,8 @@ for module, package in NEEDED:
 
 import images  # noqa: E402  (found above)
 import heads  # noqa: E402
+import keys  # noqa: E402
+import tracks  # noqa: E402
 
 if __name__ == "__main__":
     main()
