@@ -55,9 +55,11 @@ MOST_SECONDS = 20 * 60
 SILENT_DB = -60.0              # below this (dBFS, per hop) the song is silent
 DROP_RISE_LU = 6.0
 LEAST_COHERENCE = 0.08         # beat periodicity of the onset function
-# A tempo's double is what a listener taps when the low drums' off-beats are
-# this strong against its beats (more so above 160 beats a minute).
-DOUBLE, DOUBLE_FAST = 0.5, 0.7
+# A tempo's double is what a listener taps when its off-beats stand out this
+# far against its beats (more so above 160 beats a minute), its half when
+# every other beat stands out less than HALVE.
+DOUBLE, DOUBLE_FAST = 0.5, 0.6
+HALVE = 0.3
 
 TEMPO_FILE, SECTIONS_FILE, MUSIC_FILE = "tempo.txt", "sections.txt", "quenthorel.mp3"
 OVERRIDES = "give the tempo with --bpm N (and the first downbeat with --downbeat SECONDS)"
@@ -208,24 +210,34 @@ def grid_phase(analysis, period):
     return phase if on >= off else phase + half
 
 
+def backbeat(analysis, period, phase):
+    """How far the weaker of a period's two halves stands out from the
+    quarter points between them, against the stronger: near 1 where the
+    snares and kicks fall on both halves alike (the half period is the beat
+    a listener taps), near 0 where only one half has them."""
+    first, quarter, second, other_quarter = profile(analysis.beat_odf, period, phase,
+                                                    (0.0, 0.25, 0.5, 0.75))
+    floor = (quarter + other_quarter) / 2
+    strong, weak = max(first, second) - floor, min(first, second) - floor
+    return weak / strong if strong > 0 else 1.0
+
+
 def listener_tempo(analysis, period, phase):
-    """Between a tempo and its double (or half), the one a listener taps:
-    the faster where the snares' off-beats stand out from the eighths
-    nearly as far as its beats do, within 60 to 200 beats a minute."""
+    """The tempo a listener taps: aubio's, within 60 to 200 beats a minute,
+    doubled where its off-beats carry the backbeat, halved where its
+    off-beats are empty and every other beat is nearly so."""
     while 60 / period > HIGHEST_BPM:
         period *= 2
     while 60 / period < LOWEST_BPM:
         period /= 2
-    slow = period * 2 if 60 / (period * 2) >= LOWEST_BPM else period
-    while True:
-        if 60 / (slow / 2) > HIGHEST_BPM:
-            return slow
-        on, eighth, off, other_eighth = profile(analysis.beat_odf, slow, phase,
-                                                (0.0, 0.25, 0.5, 0.75))
-        floor = (eighth + other_eighth) / 2
-        if off - floor < (DOUBLE_FAST if 120 / slow > 160 else DOUBLE) * (on - floor):
-            return slow
-        slow /= 2
+    faster = 60 / (period / 2)
+    if faster <= HIGHEST_BPM and backbeat(analysis, period, phase) >= (
+            DOUBLE_FAST if faster > 160 else DOUBLE):
+        return period / 2
+    if (60 / (period * 2) >= LOWEST_BPM and backbeat(analysis, period, phase) < HALVE
+            and 0 <= backbeat(analysis, period * 2, phase) < HALVE):
+        return period * 2
+    return period
 
 
 def bar_phase(analysis, period, phase):
