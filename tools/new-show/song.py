@@ -31,7 +31,8 @@ How:
 - Sections: per bar, the loudness (ebur128's momentary readings) and how
   full the spectrum is; 4-bar blocks near the song's loudest and fullest
   are the drops, each starting on a phrase where the loudness rises by at
-  least 6 LU; the rest becomes intro, builds, breakdowns and the ending.
+  least 6 LU (a song without such a rise has no drop); the rest becomes
+  intro, builds, breakdowns and the ending.
 """
 
 import math
@@ -482,6 +483,16 @@ def rise_at(momentary, time, beat, bar):
     return best
 
 
+def no_drop(high):
+    """A song whose loud parts never rise 6 LU at once has no drop: the
+    intro, then its loud parts as builds and its quiet ones as breakdowns,
+    then the ending."""
+    kinds = ["build" if loud else "breakdown" for loud in high]
+    kinds[:2] = ["intro", "intro"]
+    kinds[-1] = "ending"
+    return kinds
+
+
 def label(high, rises):
     """Kinds per 4-bar block from which blocks are drop-like and where a
     drop may start."""
@@ -498,14 +509,9 @@ def label(high, rises):
             index = end
         else:
             index += 1
-    if "drop" not in kinds:                    # a song without a drop: its loudest part
-        candidates = [i for i in range(2, blocks - 1) if high[i]] or [max(2, blocks // 2)]
-        start = max(candidates[0], 2) if candidates[0] < blocks - 1 else blocks - 2
-        end = start
-        while end < blocks - 1 and (high[end] or end == start):
-            kinds[end] = "drop"
-            end += 1
     drops = [i for i, kind in enumerate(kinds) if kind == "drop"]
+    if not drops:
+        return no_drop(high)
     first_drop, last_drop = drops[0], drops[-1]
     for block in range(blocks):
         if kinds[block]:
