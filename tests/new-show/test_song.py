@@ -330,11 +330,14 @@ def refusals(bin_dir, song_dir):
             ("downbeat a minute in", ["--music", song110, "--downbeat", "60"], 2, ["--downbeat"]),
             ("tempo without a song", ["--bpm", "120"], 2, ["--bpm needs a song"]),
         ]
-        for label, arguments, status, words in table:
-            folder = os.path.join(root, "show")
+        for number, (label, arguments, status, words) in enumerate(table):
+            folder = os.path.join(root, "show%d" % number)
             done = subprocess.run([maker, folder] + arguments, capture_output=True, text=True,
                                   timeout=300)
-            first = done.stderr.strip().splitlines()[0] if done.stderr.strip() else ""
+            # the progress lines, then the message (and the --help hint for a usage error)
+            lines = [line for line in done.stderr.strip().splitlines()
+                     if not line.startswith(("new-show: the song: ", "Try "))]
+            first = lines[0] if lines else ""
             print("%-26s status %d: %s" % (label, done.returncode, first))
             check(done.returncode == status, "%s: status %d, not %d" % (label, done.returncode, status))
             check(all(word in done.stderr for word in words),

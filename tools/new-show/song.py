@@ -56,6 +56,7 @@ MOST_SECONDS = 20 * 60
 SILENT_DB = -60.0              # below this (dBFS, per hop) the song is silent
 DROP_RISE_LU = 6.0
 LEAST_COHERENCE = 0.08         # beat periodicity of the onset function
+LEAST_ON_GRID = 0.65           # share of the onsets on the sixteenth-note grid
 # A tempo's double is what a listener taps when its off-beats stand out this
 # far against its beats (more so above 160 beats a minute), its half when
 # every other beat stands out less than HALVE.
@@ -74,15 +75,27 @@ class Refusal(Exception):
         self.what, self.path = what, path
 
 
-def run(command, what, path, **options):
-    """A child process to its end (killed with us on an interrupt: subprocess
-    does that); its failure refused with its last line of complaint."""
-    done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, **options)
-    if done.returncode != 0:
-        lines = done.stderr.decode("utf-8", "replace").strip().splitlines()
-        raise Refusal("%s (%s)" % (what, lines[-1] if lines else "status %d" % done.returncode),
+def run(command, what, path):
+    """A child process to its end; killed and waited for when we are
+    interrupted, so none is left; its failure refused with its last line
+    of complaint."""
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    try:
+        out, complaint = process.communicate()
+    finally:
+        stop(process)
+    if process.returncode != 0:
+        lines = complaint.decode("utf-8", "replace").strip().splitlines()
+        raise Refusal("%s (%s)" % (what, lines[-1] if lines else "status %d" % process.returncode),
                       path)
-    return done
+    return out, complaint
+
+
+def stop(process):
+    if process.poll() is None:
+        process.kill()
+    process.wait()
 
 
 def ffmpeg(*arguments):
@@ -94,10 +107,10 @@ def ffmpeg(*arguments):
 
 def decode(source):
     """The song as float samples, (frames, 2), 44.1 kHz."""
-    done = run(ffmpeg("-i", source, "-map", "0:a:0", "-vn", "-ac", "2", "-ar", str(SAMPLE_RATE),
-                      "-f", "f32le", "-"),
-               "cannot decode the song", source)
-    audio = numpy.frombuffer(done.stdout, dtype="<f4").reshape(-1, 2)
+    out, _ = run(ffmpeg("-i", source, "-map", "0:a:0", "-vn", "-ac", "2", "-ar", str(SAMPLE_RATE),
+                        "-f", "f32le", "-"),
+                 "cannot decode the song", source)
+    audio = numpy.frombuffer(out, dtype="<f4").reshape(-1, 2)
     if len(audio) < SAMPLE_RATE:
         raise Refusal("the song is shorter than a second", source)
     if len(audio) > MOST_SECONDS * SAMPLE_RATE:
@@ -273,6 +286,16 @@ def bar_phase(analysis, period, phase):
     return phase + int(numpy.argmax(scores)) * period
 
 
+def grid_share(onsets, period, phase):
+    """The share of onsets within an eighth of a sixteenth note of the
+    sixteenth-note grid (a quarter of random ones are)."""
+    if len(onsets) == 0:
+        return 0.0
+    step = period / 4
+    distance = numpy.abs((onsets - phase + step / 2) % step - step / 2)
+    return float(numpy.mean(distance < step / 8))
+
+
 def find_tempo(analysis, source):
     """(bpm, the time of a downbeat) as aubio hears the song."""
     rough = rough_period(analysis, source)
@@ -281,6 +304,10 @@ def find_tempo(analysis, source):
         raise Refusal("the beat is not steady enough to follow (its pulse is %.0f %% of the "
                       "sound's onsets); %s" % (100 * strength, OVERRIDES), source)
     phase = grid_phase(analysis, period)
+    on_grid = grid_share(analysis.onsets, period, phase)
+    if on_grid < LEAST_ON_GRID:
+        raise Refusal("no steady beat: only %d %% of the song's onsets keep to the grid of one "
+                      "tempo; %s" % (round(100 * on_grid), OVERRIDES), source)
     period = listener_tempo(analysis, period, phase)
     bpm = round(60 / period, 3)
     if not LOWEST_BPM <= bpm <= HIGHEST_BPM:
@@ -347,6 +374,14 @@ def placement(analysis, bpm, downbeat, given, source):
     return round(shift * SAMPLE_RATE), downbeat, bars
 
 
+def moved(spectra, cut):
+    """Per-hop analysis moved as the song is by `cut` samples."""
+    shift = int(round(cut / HOP))
+    if shift >= 0:
+        return spectra[shift:]
+    return numpy.concatenate([numpy.zeros((-shift, spectra.shape[1]), dtype=spectra.dtype), spectra])
+
+
 def placed(audio, cut, frames):
     """The song moved by `cut` samples and padded or cut to `frames`."""
     if cut >= 0:
@@ -385,7 +420,7 @@ def loudness(path, filters=None, series=False, peak=False):
     true peak) of `path` after `filters`."""
     graph = (filters + "," if filters else "") + "ebur128" + ("=peak=true" if peak else "")
     log = run(ffmpeg("-i", path, "-af", graph, "-f", "null", "-"),
-              "cannot measure the song's loudness", path).stderr.decode("utf-8", "replace")
+              "cannot measure the song's loudness", path)[1].decode("utf-8", "replace")
     summary = log[log.rindex("Summary:"):]
     integrated = float(re.search(r"I:\s+(-?[\d.]+|-inf) LUFS", summary).group(1))
     result = [integrated]
@@ -421,9 +456,13 @@ def start_encoder(path, gain_db, limit_db, frames, target):
                    "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact", "-f", "wav", "-")
     first = subprocess.Popen(level, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL)
-    second = subprocess.Popen(["lame", "--quiet", "--noreplaygain", "-b", str(BITRATE), "--cbr",
-                               "-q", "3", "-", target], stdin=first.stdout,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        second = subprocess.Popen(["lame", "--quiet", "--noreplaygain", "-b", str(BITRATE),
+                                   "--cbr", "-q", "3", "-", target], stdin=first.stdout,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    except BaseException:
+        stop(first)
+        raise
     first.stdout.close()
     return first, second
 
@@ -435,9 +474,7 @@ def finish_encoder(encoder, target):
         first.wait()
     finally:
         for process in encoder:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            stop(process)
     if first.returncode != 0 or second.returncode != 0:
         raise Refusal("cannot encode the song (%s)" % (complaint.decode().strip() or "ffmpeg"),
                       target)
@@ -631,19 +668,23 @@ def make_song(source, data, scratch, bpm=None, downbeat=None, progress=lambda te
     encoder = start_encoder(wav, gain, LIMIT_DB, frames, target)
     try:
         progress("finding the sections")
-        spectra = analysis.spectra
-        if cut:
-            shift = int(round(cut / HOP))
-            spectra = spectra[shift:] if shift > 0 else numpy.concatenate(
-                [numpy.zeros((-shift, spectra.shape[1]), dtype=spectra.dtype), spectra])
-        sections = find_sections(momentary, spectra, bpm, downbeat, bars)
-    finally:
-        finish_encoder(encoder, target)
-    _, peak = loudness(target, peak=True)
-    if peak > MOST_TRUE_PEAK:
+        sections = find_sections(momentary, moved(analysis.spectra, cut), bpm, downbeat, bars)
+    except BaseException:
+        for process in encoder:
+            stop(process)
+        raise
+    finish_encoder(encoder, target)
+    limit = LIMIT_DB
+    for _ in range(3):
+        _, peak = loudness(target, peak=True)
+        if peak <= MOST_TRUE_PEAK:
+            break
+        # the encoder's and the inter-sample overshoot: a lower ceiling
         progress("limiting again: the true peak was %.1f dBTP" % peak)
-        encoder = start_encoder(wav, gain, LIMIT_DB - (peak - MOST_TRUE_PEAK) - 0.2, frames, target)
-        finish_encoder(encoder, target)
+        limit -= peak - MOST_TRUE_PEAK + 0.2
+        finish_encoder(start_encoder(wav, gain, limit, frames, target), target)
+    else:
+        raise Refusal("cannot bring the true peak under %.0f dBTP" % MOST_TRUE_PEAK, source)
     os.remove(wav)
     with open(os.path.join(data, TEMPO_FILE), "w", encoding="utf-8") as out:
         out.write(tempo_text(bpm, downbeat))
