@@ -11,6 +11,7 @@ Importable: SONGS is the table, `make(name, out_dir)` makes one song and
 returns its path.
 """
 
+import importlib.util
 import os
 import subprocess
 import sys
@@ -18,6 +19,11 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCORE = os.path.join(HERE, "..", "..", "content", "music", "score.py")
+sys.dont_write_bytecode = True
+_spec = importlib.util.spec_from_file_location("score", SCORE)
+score = importlib.util.module_from_spec(_spec)
+sys.path.insert(0, os.path.dirname(SCORE))     # its smf module
+_spec.loader.exec_module(score)
 SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 SAMPLE_RATE = 44100
 # fluidsynth sounds a note one 64-sample block late and the drums take a few
@@ -27,6 +33,7 @@ SYNTH_LATENCY = 128
 SHORT = "intro:8 build:4 drop1:8 breakdown:8 drop2:8 ending:8"
 ONE_DROP = "intro:8 build:8 drop1:16 ending:8"
 LONG_INTRO = "intro:16 build:4 drop1:8 breakdown:8 drop2:16 ending:8"
+WHOLE = "intro build drop1 breakdown drop2 ending"   # the built-in song's 120 bars
 
 # name: (beats a minute, form, file type); the drops' first bars follow from the form
 SONGS = {
@@ -39,6 +46,8 @@ SONGS = {
     "song160": (160, SHORT, "ogg"),
     "song180": (180, SHORT, "mp3"),
 }
+# Four minutes exactly (120 bars at 120), for the maker's benchmark only.
+FOUR_MINUTES = {"song120-whole": (120, WHOLE, "mp3")}
 
 CODECS = {"flac": ["-c:a", "flac", "-sample_fmt", "s16"], "ogg": ["-c:a", "libvorbis", "-q:a", "5"],
           "mp3": ["-c:a", "libmp3lame", "-b:a", "192k"], "wav": ["-c:a", "pcm_s16le"],
@@ -52,12 +61,12 @@ def drop_bars(form):
         name, _, length = item.partition(":")
         if name.startswith("drop"):
             bars.append(first)
-        first += int(length)
+        first += int(length) if length else score.SECTION_BARS[name]
     return bars
 
 
 def make(name, out_dir):
-    bpm, form, kind = SONGS[name]
+    bpm, form, kind = {**SONGS, **FOUR_MINUTES}[name]
     target = os.path.join(out_dir, "%s.%s" % (name, kind))
     with tempfile.TemporaryDirectory() as work:
         midi, render = os.path.join(work, "song.mid"), os.path.join(work, "render.wav")

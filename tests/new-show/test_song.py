@@ -319,7 +319,7 @@ def refusals(bin_dir, song_dir):
         # (label, arguments after DIR, exit status, words on standard error)
         table = [
             ("no steady beat", ["--music", no_beat], 1, ["beat", "--bpm", "--downbeat", no_beat]),
-            ("silence", ["--music", silent], 1, ["silent", silent]),
+            ("silence", ["--music", silent], 1, ["the song is silent", silent]),
             ("not a song", ["--music", text], 1, ["cannot decode the song", text]),
             ("no such file", ["--music", os.path.join(root, "none.flac")], 1,
              ["cannot read the song", "none.flac"]),

@@ -643,6 +643,8 @@ def make_song(source, data, scratch, bpm=None, downbeat=None, progress=lambda te
     audio = decode(source)
     progress("listening for the beat (aubio)")
     analysis = Analysis(audio.mean(axis=1))
+    if first_sound(analysis) is None:
+        raise Refusal("the song is silent", source)
     if bpm is None:
         bpm, found_downbeat = find_tempo(analysis, source)
     else:
