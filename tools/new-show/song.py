@@ -308,11 +308,7 @@ def find_tempo(analysis, source):
     if on_grid < LEAST_ON_GRID:
         raise Refusal("no steady beat: only %d %% of the song's onsets keep to the grid of one "
                       "tempo; %s" % (round(100 * on_grid), OVERRIDES), source)
-    period = listener_tempo(analysis, period, phase)
-    bpm = round(60 / period, 3)
-    if not LOWEST_BPM <= bpm <= HIGHEST_BPM:
-        raise Refusal("the tempo found, %.1f beats a minute, is outside 60 to 200; %s"
-                      % (bpm, OVERRIDES), source)
+    bpm = round(60 / listener_tempo(analysis, period, phase), 3)
     return bpm, bar_phase(analysis, 60 / bpm, grid_phase(analysis, 60 / bpm))
 
 
@@ -357,7 +353,9 @@ def placement(analysis, bpm, downbeat, given, source):
     start, end = sound
     if given:
         shift = 0.0
-        downbeat %= bar
+        downbeat = round(downbeat % bar, 3)
+        if downbeat >= bar:             # a hair under a bar: the next downbeat
+            downbeat = 0.0
     else:
         # the downbeat of the bar the song starts in (a pickup stays before
         # it), moved back to the start of its phrase
