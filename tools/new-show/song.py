@@ -609,7 +609,8 @@ def find_sections(momentary, spectra, bpm, downbeat, bars):
 
 
 def sections_text(sections, bpm, source_name):
-    lines = ["# Sections of the show's song (%s), found by new-show." % source_name,
+    shown = "".join(c if c.isprintable() else "?" for c in source_name)  # one comment line
+    lines = ["# Sections of the show's song (%s), found by new-show." % shown,
              "# %.3f beats a minute, 4 beats a bar, 8 rows a beat: one bar = 32 rows,"
              % bpm,
              "# one 4-bar phrase = 128 rows. Row 0 is the downbeat in tempo.txt.",
