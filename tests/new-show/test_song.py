@@ -262,6 +262,23 @@ def grid_song(folder, name, known_drops):
               % (name, [first for first, _ in drops], known_drops))
 
 
+def moved_songs(song_dir, root):
+    """song110 moved off the grid: after 2.5 s of silence (cut away again),
+    and without its first bar, so that its phrases start three bars in
+    (the maker puts a bar of silence before it). The drops stay at bars 12
+    and 28 of the show."""
+    source = os.path.join(song_dir, "song110.wav")
+    bar = 240 / midi_bpm(110)
+    songs = []
+    for name, filters in (("song110 after silence", "adelay=2500|2500"),
+                          ("song110 from bar 2", "atrim=start=%.6f" % bar)):
+        path = os.path.join(root, re.sub(r"\W+", "-", name) + ".flac")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", source, "-af", filters,
+                        path], check=True)
+        songs.append((name, path, midi_bpm(110), [12, 28], "song110 moved"))
+    return songs
+
+
 def grid(bin_dir, song_dir):
     maker = os.path.join(bin_dir, "new-show")
     songs = [song for song in test_songs(song_dir)
@@ -269,6 +286,7 @@ def grid(bin_dir, song_dir):
     print("%-28s %8s %7s %5s %6s %6s %11s %s" % (
         "song", "bpm", "downbt", "onset", "med ms", "max ms", "<=30 ms", "drop bars / rise LU"))
     with tempfile.TemporaryDirectory() as root, ThreadPoolExecutor(2) as pool:
+        songs += moved_songs(song_dir, root)
         made = pool.map(lambda song: make_show(maker, song[0], song[1], root), songs)
         for (name, _, _, known_drops, _), (folder, done, seconds) in zip(songs, made):
             check(done.returncode == 0, "%s: new-show failed: %s" % (name, done.stderr.strip()))
