@@ -7,6 +7,7 @@ show's beat grid with its drops where the music rises, and its refusals.
     test_song.py tempo SONG_DIR            the tempo table
     test_song.py grid BIN_DIR SONG_DIR     whole shows: grid, drops, loudness, length
     test_song.py refusals BIN_DIR SONG_DIR refusals, overrides, an interruption
+    test_song.py sections                  the section labels from loudness, a table
 
 The generated songs come from the built-in song's score at other tempos and
 in other forms (make_songs.py); the real recordings are free game music
@@ -294,6 +295,38 @@ def grid(bin_dir, song_dir):
                 grid_song(folder, name, known_drops)
 
 
+# ---- section labels -------------------------------------------------------------------
+
+# (case, 4-bar blocks near the loudest and fullest ("H"), blocks opening with
+# a 6 LU rise ("R"), the sections expected as (name, first bar, bars))
+LABELS = [
+    ("two drops; a 2-block intro keeps them both", "..HH..HH.", "..R...R..",
+     [("intro", 0, 8), ("drop1", 8, 8), ("breakdown", 16, 4), ("build", 20, 4), ("drop2", 24, 8),
+      ("ending", 32, 4)]),
+    ("loud from the start: the intro still has 8 bars", "HHHHH.", "R.R...",
+     [("intro", 0, 8), ("drop1", 8, 12), ("ending", 20, 4)]),
+    ("loud to the end: the ending still has 4 bars", "....HHH", "....R..",
+     [("intro", 0, 12), ("build", 12, 4), ("drop1", 16, 8), ("ending", 24, 4)]),
+    ("a long intro: 8 bars build up", "......HH.", "......R..",
+     [("intro", 0, 16), ("build", 16, 8), ("drop1", 24, 8), ("ending", 32, 4)]),
+    ("loud without a rise is no drop", "..HH..HH..", "..........",
+     [("intro", 0, 8), ("build", 8, 8), ("breakdown", 16, 8), ("build2", 24, 8),
+      ("breakdown2", 32, 4), ("ending", 36, 4)]),
+    ("a rise inside a loud run starts the drop there", "..HHH...", "...R....",
+     [("intro", 0, 8), ("build", 8, 4), ("drop1", 12, 8), ("ending", 20, 12)]),
+    ("the shortest show", "...", "...", [("intro", 0, 8), ("ending", 8, 4)]),
+]
+
+
+def section_labels():
+    import song
+    for case, high, rises, expected in LABELS:
+        kinds = song.label([c == "H" for c in high], [c == "R" for c in rises])
+        found = song.sections_from_kinds(kinds)
+        print("%-50s %s" % (case, " ".join("%s:%d" % (name, bars) for name, _, bars in found)))
+        check(found == expected, "%s: %s, not %s" % (case, found, expected))
+
+
 # ---- refusals -------------------------------------------------------------------------
 
 def write_wav(path, samples):
@@ -429,6 +462,8 @@ def main():
         tempo_table(sys.argv[2])
     elif case == "grid":
         grid(sys.argv[2], sys.argv[3])
+    elif case == "sections":
+        section_labels()
     elif case == "refusals":
         refusals(sys.argv[2], sys.argv[3])
     else:
