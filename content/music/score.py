@@ -5,9 +5,14 @@ repeated-note triplet fanfare that opens Mendelssohn's Wedding March (1843)
 in the builds. Both are in the public domain; the arrangement is our own.
 
 Usage:  /usr/bin/python3 score.py OUT.mid
+        /usr/bin/python3 score.py OUT.mid --bpm N --form "intro:8 build:4 drop1:8 ending:8"
 
 The section layout comes from sections.txt beside this file (shared with the
-choreography); each section has an arranging function below. Everything is
+choreography); each section has an arranging function below. The second
+form makes test songs of other tempos and forms for the show maker's tests:
+the sections named, in order, each cut to the bars given (a multiple of 4,
+at most the section's own length; the intro, build and breakdown keep their
+last bars, which lead into what follows, the others their first). Everything is
 written in C major and moved to the song's key (KEY) when the notes are
 written, so the melodies read as the usual textbook notation. Times are in
 sixteenth-note steps from the start of a bar; a bar has 16 steps.
@@ -192,8 +197,8 @@ def with_fill(beat, fill):
 class Band:
     """The song's parts, one MIDI channel each, and the ways to play them."""
 
-    def __init__(self):
-        self.song = smf.Song(TICKS_PER_BEAT, BPM, title="quenthorel")
+    def __init__(self, bpm=BPM):
+        self.song = smf.Song(TICKS_PER_BEAT, bpm, title="quenthorel")
         add = self.song.part
         self.organ = add(0, 19, "church organ", volume=88, pan=64, reverb=70)
         self.brass = add(1, 61, "brass section", volume=92, pan=56, reverb=50)
@@ -460,9 +465,50 @@ def read_sections(path):
     return sections
 
 
+# Sections that lead into the next keep their last bars when cut short.
+KEEPS_ITS_END = {"intro", "build", "breakdown"}
+
+
+def arrange_cut(band, name, bar, bars):
+    """Section `name` in `bars` bars from `bar`: written whole, then only
+    the notes inside the kept bars stay."""
+    whole = SECTION_BARS[name]
+    assert bars % 4 == 0 and 0 < bars <= whole, f"{name}: 4 to {whole} bars in fours"
+    shift = whole - bars if name in KEEPS_ITS_END else 0
+    counts = [len(part.notes) for part in band.song.parts]
+    ARRANGERS[name](band, bar - shift)
+    first, last = bar * BAR, (bar + bars) * BAR
+    final = name == "ending"  # the last chord rings past the section's end
+    for part, count in zip(band.song.parts, counts):
+        part.notes[count:] = [note for note in part.notes[count:]
+                              if first <= note[0] < last or (final and note[0] >= first)]
+
+
+def parse_form(text):
+    """'intro:8 build:4 ...' -> [(name, bars)]"""
+    form = []
+    for item in text.split():
+        name, _, bars = item.partition(":")
+        assert name in ARRANGERS, f"no arrangement for section {name!r}"
+        form.append((name, int(bars) if bars else SECTION_BARS[name]))
+    return form
+
+
 def main():
+    if len(sys.argv) == 6 and sys.argv[2] == "--bpm" and sys.argv[4] == "--form":
+        band = Band(float(sys.argv[3]))
+        lead_in = max(SECTION_BARS.values())  # room for a cut intro's dropped bars
+        bar = lead_in
+        for name, bars in parse_form(sys.argv[5]):
+            arrange_cut(band, name, bar, bars)
+            bar += bars
+        for part in band.song.parts:
+            for note in part.notes:
+                note[0] -= lead_in * BAR
+        band.song.write(sys.argv[1])
+        return
     if len(sys.argv) != 2:
-        sys.exit("usage: score.py OUT.mid")
+        sys.exit("usage: score.py OUT.mid [--bpm N --form FORM]")
     band = Band()
     for name, first_bar, _bars in read_sections(os.path.join(HERE, "sections.txt")):
         ARRANGERS[name](band, first_bar)

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """new-show: makes a show folder of one's own from the built-in show, with
-photographed heads and the couple's words on the title and end cards.
+photographed heads, the couple's words on the title and end cards, and
+their own song (its beat and sections found by song.py).
 
 Usage:  new-show DIR [--groom PHOTO] [--bride PHOTO] [--names TEXT] ...
         (installed as kestrum-new-show; --help lists the options)
@@ -9,6 +10,7 @@ The folder's layout (README.md, "Make it yours"):
     DIR/show.txt     the show's settings, as given on the command line
     DIR/photos/      the photographs the heads are cut from
     DIR/sections/    the section table given with --sections
+    DIR/music/       the song the sound track is made from
     DIR/data/        the content, as the show and the tools read it
     DIR/saved/       tracks saved by the preview's editor, as text
 Run on a show folder again, it rebuilds it: its settings are the defaults
@@ -22,6 +24,7 @@ The same inputs give the same bytes.
 
 import concurrent.futures
 import ctypes
+import math
 import multiprocessing
 import os
 import shutil
@@ -81,9 +84,16 @@ the preview's editor (DIR/saved/) are kept.
   --title TEXT           the title card's title
   --subtitle TEXT        the line under it
   --thanks TEXT          the end card's first line
-  --sections FILE        the song's sections, a table in the format of the
-                         built-in show's data/sections.txt: the dance and
-                         the camera are made for them
+  --music FILE           your song (anything ffmpeg plays: MP3, FLAC, Ogg,
+                         WAV, M4A): its beat, downbeat and sections are
+                         found, and it becomes the show's sound track
+  --bpm N                the song's tempo in beats a minute, where the one
+                         found is wrong or none is found (30 to 300)
+  --downbeat SECONDS     the time of a first beat of a bar in the song
+  --sections FILE        the song's sections by hand (over those found in
+                         the song), a table in the format of the built-in
+                         show's data/sections.txt: the dance and the camera
+                         are made for them
   --help                 this text
   --version              the program's version
 
@@ -97,10 +107,11 @@ error (the message says which argument is wrong).
 """
 
 ROLES = ("groom", "bride")
+SONG_SETTINGS = ("music", "bpm", "downbeat")
 DEFAULT_STYLE = {"groom": "hat", "bride": "veil"}
 TEXTS = ("names", "date", "title", "subtitle", "thanks")
 SETTINGS = TEXTS + tuple("%s-%s" % (role, what) for role in ROLES
-                         for what in ("photo", "crop", "style")) + ("sections",)
+                         for what in ("photo", "crop", "style")) + SONG_SETTINGS + ("sections",)
 MOST_CHARACTERS = 120
 HEAD_FILE = {"groom": "ruvo.png", "bride": "dorve.png"}
 SETTINGS_FILE = "show.txt"
@@ -195,6 +206,7 @@ def check_options(options):
         crop = options.get(role + "-crop")
         if crop is not None:
             parse_crop(crop, role + "-crop")
+    check_song_options(options)
     for name in TEXTS:
         text = options.get(name)
         if text is None:
@@ -204,6 +216,24 @@ def check_options(options):
         if len(text) > MOST_CHARACTERS:
             raise UsageError("--%s is %d characters long, more than a card takes (%d)"
                              % (name, len(text), MOST_CHARACTERS))
+
+
+LEAST_BPM, MOST_BPM, MOST_DOWNBEAT = 30, 300, 60
+
+
+def check_song_options(options):
+    for name, lowest, highest in (("bpm", LEAST_BPM, MOST_BPM), ("downbeat", 0, MOST_DOWNBEAT)):
+        text = options.get(name)
+        if text is None:
+            continue
+        try:
+            number = float(text)
+        except ValueError:
+            number = math.nan
+        inside = lowest <= number <= highest if name == "bpm" else lowest <= number < highest
+        if not inside:
+            raise UsageError("--%s is a number from %g to %s%g, not %s"
+                             % (name, lowest, "" if name == "bpm" else "under ", highest, text))
 
 
 # ---- places -----------------------------------------------------------------
@@ -270,17 +300,16 @@ def existing_show(folder):
     return None
 
 
-def photo_path(settings, role, folder):
-    """The photograph a setting names; a stored one is relative to the show."""
-    return setting_path(settings, role + "-photo", folder)
-
-
-def setting_path(settings, key, folder):
+def stored_path(settings, key, folder):
     """The file a setting names; a stored one is relative to the show."""
     path = settings.get(key)
     if path and not os.path.isabs(path):
         return os.path.join(folder, path)
     return path
+
+
+def photo_path(settings, role, folder):
+    return stored_path(settings, role + "-photo", folder)
 
 
 # ---- making it ----------------------------------------------------------------
@@ -440,7 +469,7 @@ def read_section_table(path):
 def take_sections(settings, old_folder, work):
     """Copies the table of sections into the new folder and over the
     built-in one in its data/; returns its new setting."""
-    source = setting_path(settings, "sections", old_folder)
+    source = stored_path(settings, "sections", old_folder)
     if not source:
         return None
     stored = os.path.join("sections", SECTIONS_FILE)
@@ -501,10 +530,52 @@ def make_choreography(data):
                     raise Failure("a made track does not compile (%s)" % fault[0], fault[1])
 
 
+def take_music(settings, old_folder, work):
+    """Copies the song into the new folder; returns its new setting."""
+    source = stored_path(settings, "music", old_folder)
+    stored = os.path.join("music", "song" + (os.path.splitext(source)[1].lower() or ".mp3"))
+    os.makedirs(os.path.join(work, "music"), exist_ok=True)
+    try:
+        shutil.copyfile(source, os.path.join(work, stored))
+    except OSError as error:
+        raise Failure("cannot read the song (%s)" % error.strerror, os.path.abspath(source)) from None
+    return stored
+
+
+def song_step(work, folder, settings):
+    """The show's sound track, tempo and sections from the couple's song."""
+    if not settings.get("music"):
+        return
+    for module, package in (("aubio", "python3-aubio"),):
+        try:
+            __import__(module)
+        except ImportError:
+            raise Failure("a song needs %s: apt install %s" % (package, package)) from None
+    for program in ("ffmpeg", "lame"):
+        if not shutil.which(program):
+            raise Failure("a song needs %s: apt install %s" % (program, program))
+    import song
+    original = os.path.abspath(stored_path(settings, "music", folder))
+    settings["music"] = take_music(settings, folder, work)
+
+    def progress(text):
+        print("%s: the song: %s" % (program_name(), text), file=sys.stderr, flush=True)
+
+    bpm, downbeat = settings.get("bpm"), settings.get("downbeat")
+    try:
+        song.make_song(original, os.path.join(work, "data"), os.path.join(work, ".song"),
+                       bpm=float(bpm) if bpm else None,
+                       downbeat=float(downbeat) if downbeat else None, progress=progress)
+    except song.Refusal as refusal:
+        raise Failure(refusal.what, refusal.path) from None
+    shutil.rmtree(os.path.join(work, ".song"), ignore_errors=True)
+
+
 def build(work, folder, settings, old):
     """Makes the whole show folder in `work` (empty, beside `folder`)."""
     data = os.path.join(work, "data")
     copy_builtin(builtin_data(), data)
+    song_step(work, folder, settings)
     stored = take_sections(settings, folder, work)
     if stored:
         settings["sections"] = stored
@@ -563,9 +634,16 @@ def make(folder, options):
         if role + "-photo" in options and role + "-crop" not in options:
             settings.pop(role + "-crop", None)  # a new photograph: find its face again
     settings.update(options)
-    for key in ["%s-photo" % role for role in ROLES] + ["sections"]:
+    for key in ["%s-photo" % role for role in ROLES] + ["sections", "music"]:
         if settings.get(key) and key in options:
             settings[key] = os.path.abspath(settings[key])
+    if "music" in options:
+        for name in ("bpm", "downbeat", "sections"):  # a new song: its own, unless given
+            if name not in options:
+                settings.pop(name, None)
+    for name in ("bpm", "downbeat"):
+        if settings.get(name) and not settings.get("music"):
+            raise UsageError("--%s needs a song (--music FILE)" % name)
     for role in ROLES:
         if settings.get(role + "-style") and not settings.get(role + "-photo"):
             raise UsageError("--%s-style needs a photograph (--%s PHOTO)" % (role, role))
