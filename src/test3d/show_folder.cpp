@@ -17,9 +17,11 @@
 #include "kestrum1.0/TextureImage.h"
 #include "platform/input_file.h"
 #include "platform/resource_dir.h"
+#include "trackedit/track_edit_files.h"
 #include "sync/track.h"
 #include "sync/track_file.h"
 #include "test3d/dude_skeleton.h"
+#include "test3d/show_tempo.h"
 #include "test3d/test3d.h"
 
 using namespace KestrumSpace;
@@ -119,7 +121,29 @@ std::string modelFault(const std::string& bytes) {
   return "not a model the show can load";
 }
 
+// The section table: sections one after another from row 0, as the
+// editor's grid names them.
+std::string sectionsFault(const std::string& bytes) {
+  TrackEditSections sections;
+  std::string fault = trackedit_parse_sections(bytes, &sections);
+  if (!fault.empty()) return fault;
+  if (sections.empty()) return "no sections";
+  int64_t next = 0;
+  for (const TrackEditSection& s : sections) {
+    if (s.firstRow != next)
+      return "section " + s.name + " starts at row " + std::to_string(s.firstRow) + ", not at " +
+             std::to_string(next) + " where the one before ends";
+    next = (int64_t)s.firstRow + s.rows;
+  }
+  return "";
+}
+
 std::string contentFault(const std::string& name, const std::string& bytes) {
+  if (name == SHOW_TEMPO_FILE) {
+    KestrumSpace::Tempo tempo = showDefaultTempo();
+    return showTempoParse(bytes, &tempo);
+  }
+  if (name == SHOW_SECTIONS_FILE) return sectionsFault(bytes);
   if (endsWith(name, ".png")) return pictureFault(bytes);
   if (endsWith(name, ".glsl")) return shaderFault(bytes);
   if (endsWith(name, ".track")) return trackFault(bytes);
@@ -153,6 +177,8 @@ std::vector<std::string> showDataFiles() {
   return names;
 }
 
+std::vector<std::string> showOptionalDataFiles() { return {SHOW_TEMPO_FILE, SHOW_SECTIONS_FILE}; }
+
 std::vector<ShowFolderFault> showFolderFaults(const std::string& dir) {
   std::string folder = cli_absolute(dir);
   std::string data = folder + "/data";
@@ -164,6 +190,15 @@ std::vector<ShowFolderFault> showFolderFaults(const std::string& dir) {
     std::string path = data + "/" + name;
     std::string bytes;
     std::string fault = readContent(path, &bytes);
+    if (fault.empty()) fault = contentFault(name, bytes);
+    if (!fault.empty()) faults.push_back({fault, path});
+  }
+  // Shows made before the song's tempo and sections were kept have neither.
+  for (const std::string& name : showOptionalDataFiles()) {
+    std::string path = data + "/" + name;
+    std::string bytes;
+    std::string fault = readContent(path, &bytes);
+    if (fault == "missing") continue;
     if (fault.empty()) fault = contentFault(name, bytes);
     if (!fault.empty()) faults.push_back({fault, path});
   }
