@@ -24,7 +24,6 @@
 #include "kestrum1.0/Rows.h"
 #include "platform/output_file.h"
 #include "test3d/show_folder.h"
-#include "test3d/show_tempo.h"
 #include "test3d/test3d.h"
 #include "video_out.h"
 
@@ -83,7 +82,9 @@ struct Options {
 
 // Limits that keep every frame number and row well inside their types.
 const double kMaxSeconds = 86400.0;
-const double kMaxRow = kMaxSeconds * KestrumSpace::rowsPerSecond(SHOW_TEMPO_MOST_BPM);
+// The rows of a day at the built-in show's tempo, for every tempo (7 hours
+// at the fastest a show may have).
+const double kMaxRow = kMaxSeconds * KestrumSpace::rowsPerSecond(SHOW_BPM);
 const int kMaxSide = 16384;
 
 [[noreturn]] void fail(const std::string& message) { cli_fail("capture", message); }

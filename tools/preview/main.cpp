@@ -83,8 +83,11 @@ struct Options {
   std::string show;  // a show folder, or "" for the built-in show
 };
 
-// Limits that keep every row and sound position well inside their types.
+// Limits that keep every row and sound position well inside their types:
+// a day of music, and its rows at the built-in show's tempo for every
+// tempo (7 hours at the fastest a show may have).
 const double kMaxSeconds = 86400.0;
+const double kMaxRow = kMaxSeconds * rowsPerSecond(SHOW_BPM);
 const int kMaxSide = 16384;
 
 Options parseOptions(int argc, char** argv) {
@@ -95,7 +98,7 @@ Options parseOptions(int argc, char** argv) {
   while (args.next()) {
     if (args.is("--row")) {
       std::string text = args.value();
-      o.startRow = args.numberIn(text, 0.0, kMaxSeconds * rowsPerSecond(SHOW_TEMPO_MOST_BPM));
+      o.startRow = args.numberIn(text, 0.0, kMaxRow);
       o.startSeconds = -1.0;
       o.startOption = "--row " + text;
     } else if (args.is("--time")) {
