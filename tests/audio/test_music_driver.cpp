@@ -336,6 +336,28 @@ void* countingOpen(const char* path, const char* mode) {
 }
 
 // One file lookup per distinct name, whatever pointer carries the name.
+// At half speed the rows of a song of its own tempo run at half its rate
+// from wherever they stand, below 0 too, and pausing puts the music at the
+// downbeat plus the reached row's time.
+TEST_F(MusicDriver, HalfSpeedAtAnotherTempoPutsTheMusicAtTheRowsTime) {
+  music->init(longTrack(), Tempo(120.0f, 0.5), true);
+  music->m_seconds = fakeSeconds;
+  g_fakeSeconds = 64.0;
+  music->pause();
+  ASSERT_TRUE(music->seek(-100.0));  // the music's start: row -8
+  music->startPlaying();
+  music->setHalfSpeed(true);
+  music->play();
+  g_fakeSeconds += 1.0;
+  EXPECT_DOUBLE_EQ(0.0, music->getHoldingRow()) << "8 rows a second, half of 16";
+  g_fakeSeconds += 2.0;
+  EXPECT_DOUBLE_EQ(16.0, music->getHoldingRow());
+  music->pause();
+  uint32_t stream = music->m_pTimer->m_stream;
+  EXPECT_DOUBLE_EQ(1.5, audio_channel_bytes_to_seconds(stream, audio_channel_get_position(stream)));
+  EXPECT_EQ(16.0, music->getPositionRow());
+}
+
 TEST_F(MusicDriver, GetValueLooksEachNameUpOnce) {
   writeData("sync_Camera:fov.track",
             trackFileBytes({{0, 0.0f, SYNC_LINEAR}, {3, 1.0f, SYNC_HOLD}}));
