@@ -2,7 +2,7 @@
 #include "test3d/show_tempo.h"
 
 #include <cerrno>
-#include <charconv>
+#include <locale>
 #include <cstring>
 #include <sstream>
 
@@ -16,11 +16,13 @@ namespace {
 // is some other file.
 const size_t kMostBytes = 64u << 10;
 
-// The whole word as a number, or false (no partial numbers, no "1e3x").
+// The whole word as a decimal number with a point whatever the locale, or
+// false (no partial numbers such as "1e3x" or "1,5", no "inf" or "nan").
 bool wholeNumber(const std::string& word, double* value) {
-  const char* end = word.data() + word.size();
-  std::from_chars_result r = std::from_chars(word.data(), end, *value);
-  return r.ec == std::errc() && r.ptr == end;
+  std::istringstream in(word);
+  in.imbue(std::locale::classic());
+  in >> *value;
+  return !in.fail() && in.peek() == std::char_traits<char>::eof();
 }
 
 std::string trimmed(const std::string& line) {
