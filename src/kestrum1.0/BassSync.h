@@ -25,9 +25,10 @@
 //
 // Rows.h sets how many rows make a beat; getRow turns the position into a row
 // by its rule (rowAtMusicSeconds): where the song's first downbeat comes
-// after the music's start, the music before it plays on rows below 0. getValue finds a track once
-// by name (the names must outlive the driver: the cache keeps the caller's pointer, not a copy) and
-// then only evaluates it. Every set-up failure is fatal through
+// after the music's start, the music before it plays on rows below 0.
+// getValue finds a track once by name (the names must outlive the driver:
+// the cache keeps the caller's pointer, not a copy) and then only
+// evaluates it. Every set-up failure is fatal through
 // kestrumError. The driver only reports the music's end; what follows from it
 // (the show quits, a player holds) is the frame loop's decision (Kestrum.h).
 #pragma once

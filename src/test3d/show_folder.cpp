@@ -17,12 +17,12 @@
 #include "kestrum1.0/TextureImage.h"
 #include "platform/input_file.h"
 #include "platform/resource_dir.h"
-#include "trackedit/track_edit_files.h"
 #include "sync/track.h"
 #include "sync/track_file.h"
 #include "test3d/dude_skeleton.h"
 #include "test3d/show_tempo.h"
 #include "test3d/test3d.h"
+#include "trackedit/track_edit_files.h"
 
 using namespace KestrumSpace;
 
@@ -37,6 +37,8 @@ const char* const kCameraTracks[] = {
     "Camera:offset.z", "Camera:roll", "Camera:tgt.x", "Camera:tgt.y",    "Camera:tgt.z"};
 const char* const kOtherTracks[] = {"3dscale",     "strobo",  "leiska:num",
                                     "leiska:ypos", "fadeout", "dance"};
+
+const char* const kMissing = "missing";
 
 // No content file of the show comes near this; a larger one is no content.
 const size_t kMostBytes = 256u << 20;
@@ -155,7 +157,7 @@ std::string contentFault(const std::string& name, const std::string& bytes) {
 std::string readContent(const std::string& path, std::string* bytes) {
   struct stat status;
   int fd = input_open_regular(path, &status);
-  if (fd < 0 && errno == ENOENT) return "missing";
+  if (fd < 0 && errno == ENOENT) return kMissing;
   if (fd < 0 && (errno == EINVAL || errno == EISDIR)) return "not a regular file";
   if (fd < 0) return std::string("cannot read (") + strerror(errno) + ")";
   close(fd);
@@ -164,6 +166,13 @@ std::string readContent(const std::string& path, std::string* bytes) {
   if (!input_read_regular_file(path, bytes, &error))
     return std::string("cannot read (") + strerror(error) + ")";
   return "";
+}
+
+// What is wrong with the content file at `path`, or "".
+std::string dataFileFault(const std::string& path, const std::string& name) {
+  std::string bytes;
+  std::string fault = readContent(path, &bytes);
+  return fault.empty() ? contentFault(name, bytes) : fault;
 }
 
 }  // namespace
@@ -187,20 +196,13 @@ std::vector<ShowFolderFault> showFolderFaults(const std::string& dir) {
     return {{"not a show folder (no data folder in it)", folder}};
   std::vector<ShowFolderFault> faults;
   for (const std::string& name : showDataFiles()) {
-    std::string path = data + "/" + name;
-    std::string bytes;
-    std::string fault = readContent(path, &bytes);
-    if (fault.empty()) fault = contentFault(name, bytes);
-    if (!fault.empty()) faults.push_back({fault, path});
+    std::string fault = dataFileFault(data + "/" + name, name);
+    if (!fault.empty()) faults.push_back({fault, data + "/" + name});
   }
   // Shows made before the song's tempo and sections were kept have neither.
   for (const std::string& name : showOptionalDataFiles()) {
-    std::string path = data + "/" + name;
-    std::string bytes;
-    std::string fault = readContent(path, &bytes);
-    if (fault == "missing") continue;
-    if (fault.empty()) fault = contentFault(name, bytes);
-    if (!fault.empty()) faults.push_back({fault, path});
+    std::string fault = dataFileFault(data + "/" + name, name);
+    if (!fault.empty() && fault != kMissing) faults.push_back({fault, data + "/" + name});
   }
   return faults;
 }

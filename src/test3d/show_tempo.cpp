@@ -1,6 +1,8 @@
 // show_tempo.cpp - reading a show's tempo file. See show_tempo.h.
 #include "test3d/show_tempo.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <locale>
 #include <cstring>
@@ -76,6 +78,10 @@ std::string showTempoParse(const std::string& text, Tempo* tempo) {
 
 std::string showTempoRead(const std::string& path, Tempo* tempo) {
   *tempo = showDefaultTempo();
+  // Most shows (the built-in one among them) have none: looked for without
+  // opening anything, so that the show opens only the content it has.
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 && errno == ENOENT) return "";
   std::string bytes;
   int error = 0;
   if (!input_read_file(path, &bytes, &error, kMostBytes)) {
