@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   benchOnOwnScreen("bench_editor_frame", "1280x720", argc, argv);
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
-  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
+  e->initBassSync(SHOW_SOUND_TRACK, showTempo());
   init();  // reads all of the show's tracks
   swapint_set(0);
   // The wide target everything is drawn into.

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
 
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
-  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
+  e->initBassSync(SHOW_SOUND_TRACK, showTempo());
   init();
   swapint_set(0);
   e->setResolution(e->m_width, e->m_height);

@@ -34,15 +34,17 @@ double steadySeconds() {
 
 }  // namespace
 
-BassTimer::BassTimer(uint32_t stream, double rowsPerSecond)
-    : m_stream(stream), m_rowsPerSecond(rowsPerSecond) {}
+BassTimer::BassTimer(uint32_t stream, double rowsPerSecond, double downbeat)
+    : m_stream(stream), m_rowsPerSecond(rowsPerSecond), m_downbeat(downbeat) {}
 
 void BassTimer::pause() { audio_channel_pause(m_stream); }
 
 void BassTimer::play() { audio_channel_play(m_stream, 0); }
 
+// The music's start is as far back as it goes (the first row's time may
+// come out a rounding below 0).
 void BassTimer::setRow(float row) {
-  float seconds = secondsAtRow(row, m_rowsPerSecond);
+  double seconds = std::max(0.0, m_downbeat + secondsAtRow(row, m_rowsPerSecond));
   int64_t bytes = audio_channel_seconds_to_bytes(m_stream, seconds);
   audio_channel_set_position(m_stream, bytes);
 }
@@ -60,7 +62,7 @@ BassSync::BassSync()
       m_halfFromSeconds(0.0),
       m_seconds(steadySeconds) {}
 
-void BassSync::init(std::string trackFile, float bpm, bool silent) {
+void BassSync::init(std::string trackFile, Tempo tempo, bool silent) {
   if (!audio_init(silent ? AUDIO_DEVICE_SILENT : AUDIO_DEVICE_DEFAULT, 44100))
     kestrumError("Failed to initialize BASS\n\n");
 
@@ -68,7 +70,7 @@ void BassSync::init(std::string trackFile, float bpm, bool silent) {
   uint32_t stream = audio_stream_create_file(path.c_str(), AUDIO_STREAM_PRESCAN);
   if (!stream) kestrumError("Failed to open %s\n", path.c_str());
 
-  m_pTimer = new BassTimer(stream, rowsPerSecond(bpm));
+  m_pTimer = new BassTimer(stream, rowsPerSecond(tempo.bpm), tempo.downbeat);
 
   SyncHandle* sync = new SyncHandle();
   sync->device = sync_create_device(boundedDataPath("sync").c_str());
@@ -96,8 +98,14 @@ double BassSync::getRow() {
 double BassSync::getPositionRow() {
   int64_t bytes = audio_channel_get_position(m_pTimer->m_stream);
   double seconds = audio_channel_bytes_to_seconds(m_pTimer->m_stream, bytes);
-  return rowAtSeconds(seconds, m_pTimer->m_rowsPerSecond);
+  return rowAtMusicSeconds(seconds);
 }
+
+double BassSync::rowAtMusicSeconds(double seconds) {
+  return rowAtSeconds(seconds - m_pTimer->m_downbeat, m_pTimer->m_rowsPerSecond);
+}
+
+double BassSync::firstRow() { return rowAtMusicSeconds(0.0); }
 
 void BassSync::setRow(double row) { m_pTimer->setRow((float)row); }
 
@@ -134,7 +142,7 @@ void BassSync::pause() {
 
 void BassSync::play() {
   if (!m_paused) return;
-  if (m_atEnd) seek(0.0);
+  if (m_atEnd) seek(firstRow());
   m_paused = false;
   if (m_halfSpeed)
     startHalfSpeedClock(m_heldRow);
@@ -172,7 +180,7 @@ double BassSync::endRow() {
   int64_t bytes = audio_channel_get_length(m_pTimer->m_stream);
   if (bytes < 0) return HUGE_VAL;
   double seconds = audio_channel_bytes_to_seconds(m_pTimer->m_stream, bytes);
-  return rowAtSeconds(seconds, m_pTimer->m_rowsPerSecond);
+  return rowAtMusicSeconds(seconds);
 }
 
 // As at the end of the music at normal speed: paused there, until play
@@ -186,7 +194,7 @@ void BassSync::holdAtEnd(double row) {
 }
 
 bool BassSync::seek(double row) {
-  row = std::max(row, 0.0);
+  row = std::max(row, firstRow());
   double before = getPositionRow();
   setRow(row);
   // The audio layer refuses a position past the end: the music stays put.

@@ -3,6 +3,7 @@
 //
 //     BassSync* music = new BassSync();
 //     music->init("song.mp3", 175);        // "../data/song.mp3", 175 BPM
+//     (or init("song.mp3", Tempo(120, 0.5)): row 0 half a second in)
 //     float v = music->getValue("Camera:fov", 0.0);  // reads the track file
 //     music->startPlaying();
 //     ... every frame:
@@ -23,9 +24,11 @@
 // the rows are the music's position again and cannot drift from it.
 //
 // Rows.h sets how many rows make a beat; getRow turns the position into a row
-// by its rule (rowAtSeconds). getValue finds a track once by name (the names must
-// outlive the driver: the cache keeps the caller's pointer, not a copy) and
-// then only evaluates it. Every set-up failure is fatal through
+// by its rule (rowAtMusicSeconds): where the song's first downbeat comes
+// after the music's start, the music before it plays on rows below 0.
+// getValue finds a track once by name (the names must outlive the driver:
+// the cache keeps the caller's pointer, not a copy) and then only
+// evaluates it. Every set-up failure is fatal through
 // kestrumError. The driver only reports the music's end; what follows from it
 // (the show quits, a player holds) is the frame loop's decision (Kestrum.h).
 #pragma once
@@ -35,6 +38,7 @@
 #include <map>
 #include <string>
 
+#include "kestrum1.0/Rows.h"
 #include "sync-timer.h"
 
 struct sync_device;
@@ -47,8 +51,9 @@ class BassTimer : public Sync::Timer {
  public:
   uint32_t m_stream;
   double m_rowsPerSecond;  // rowsPerSecond(beats per minute), Rows.h
+  double m_downbeat;       // seconds into the music of row 0
 
-  BassTimer(uint32_t stream, double rowsPerSecond);
+  BassTimer(uint32_t stream, double rowsPerSecond, double downbeat = 0.0);
   void pause() override;
   void play() override;
   void setRow(float row) override;
@@ -84,7 +89,7 @@ class BassSync {
 
   BassSync();
   // `silent`: no sound, the same timing (platform/audio.h).
-  void init(std::string trackFile, float bpm, bool silent = false);
+  void init(std::string trackFile, Tempo tempo, bool silent = false);
   // Starts the output and the music; the music stays still if paused before.
   void startPlaying();
   // The row of the play position; notes whether the music had stopped
@@ -100,9 +105,13 @@ class BassSync {
   void pause();
   // Plays on from where it stands; from the start when it is at its end.
   void play();
-  // Moves the music to `row` (below 0: to 0); a paused player shows exactly
-  // that row. False, with nothing moved, when `row` lies past the music's end.
+  // Moves the music to `row` (before the music's start: to its start); a
+  // paused player shows exactly that row. False, with nothing moved, when
+  // `row` lies past the music's end.
   bool seek(double row);
+  // The row of the music's start: 0, or below 0 when row 0 is a downbeat
+  // later in the music.
+  double firstRow();
   bool isPlaying();  // not paused, and the music (or the half-speed clock) is playing
   // Rows at half the music's rate, silent; off: the music plays on from the
   // row reached. Paused, it takes effect when play() comes.
@@ -120,6 +129,7 @@ class BassSync {
   void close();
 
  private:
+  double rowAtMusicSeconds(double seconds);
   double halfSpeedRow();
   void startHalfSpeedClock(double row);
   double endRow();

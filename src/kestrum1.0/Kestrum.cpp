@@ -86,9 +86,9 @@ void Kestrum::initOffscreen(void (*frameFunction)(double), int width, int height
   setDefaultRenderState(this);
 }
 
-void Kestrum::initBassSync(std::string trackFile, float bpm, bool silent) {
+void Kestrum::initBassSync(std::string trackFile, Tempo tempo, bool silent) {
   m_pBassSync = new BassSync();
-  m_pBassSync->init(trackFile, bpm, silent);
+  m_pBassSync->init(trackFile, tempo, silent);
 }
 
 void Kestrum::startPlaying() {

@@ -34,6 +34,7 @@
 #include <string>
 
 #include "kestrum1.0/KestrumBase.h"
+#include "kestrum1.0/Rows.h"
 
 namespace KestrumSpace {
 
@@ -73,7 +74,7 @@ class Kestrum : public KestrumState {
   void initOffscreen(void (*frameFunction)(double), int width, int height);
   // `silent`: the music plays on the audio layer's silent output, with the
   // timing it has when heard.
-  void initBassSync(std::string trackFile, float bpm, bool silent = false);
+  void initBassSync(std::string trackFile, Tempo tempo, bool silent = false);
   void startPlaying();  // returns only if the GLUT loop ever does
   // One frame at `row`: the frame function, then glFlush. The frame loop
   // calls it once per displayed frame; a program drawing off-screen calls it

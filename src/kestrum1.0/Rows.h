@@ -12,6 +12,15 @@
 // exactly the float values the tracks were authored against. The music
 // driver, the preview and the capture all go through it, so a captured frame
 // shows the row the running show would show at that time.
+//
+// A song's Tempo adds where row 0 lies in the music (its first downbeat):
+//
+//     Tempo tempo(120.0f, 0.5);                       // row 0 at 0.5 s
+//     double row = rowAtMusicSeconds(0.5, tempo);     // 0
+//     double first = rowAtMusicSeconds(0.0, tempo);   // -8: before the downbeat
+//     double seconds = musicSecondsAtRow(16, tempo);  // 1.5
+//
+// With the downbeat at 0 both are exactly rowAtSeconds and secondsAtRow.
 #pragma once
 
 namespace KestrumSpace {
@@ -29,5 +38,23 @@ inline double rowAtSeconds(double seconds, double rowsPerSecond) {
 
 // The time of `row`, rounded to float as the music is moved there.
 inline float secondsAtRow(double row, double rowsPerSecond) { return (float)(row / rowsPerSecond); }
+
+// A song's beats a minute and the time in it (seconds) of row 0, a
+// downbeat; the music before it plays on rows below 0.
+struct Tempo {
+  float bpm;
+  double downbeat;
+  // Not explicit: a tempo given as beats a minute alone has its row 0 at
+  // the music's start.
+  Tempo(float bpm, double downbeat = 0.0) : bpm(bpm), downbeat(downbeat) {}
+};
+
+inline double rowAtMusicSeconds(double seconds, const Tempo& tempo) {
+  return rowAtSeconds(seconds - tempo.downbeat, rowsPerSecond(tempo.bpm));
+}
+
+inline double musicSecondsAtRow(double row, const Tempo& tempo) {
+  return tempo.downbeat + secondsAtRow(row, rowsPerSecond(tempo.bpm));
+}
 
 }  // namespace KestrumSpace

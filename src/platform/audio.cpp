@@ -531,24 +531,28 @@ uint32_t audio_channel_get_data(uint32_t stream, void* buffer, uint32_t length) 
 }
 
 bool audio_file_levels(const char* path, double slotSeconds, size_t mostSlots,
-                       const std::atomic<bool>* stop, std::vector<float>* levels, int* error) {
+                       const std::atomic<bool>* stop, std::vector<float>* levels, int* error,
+                       double fromSeconds) {
   levels->clear();
   if (!g_audio.open) return *error = AUDIO_ERROR_INIT, false;
   if (!(slotSeconds > 0)) return *error = AUDIO_ERROR_ILLPARAM, false;
   int64_t length;
   mpg123_handle* mh = audio_open_decoder(path, 0, &length, error);
   if (!mh) return false;
-  // Slots start at whole frames of their own: slot i at i * slotSeconds.
+  // Slots start at whole frames of their own: slot i at fromSeconds + i *
+  // slotSeconds; the frames before the first are skipped.
   double framesPerSlot = slotSeconds * g_audio.rate;
+  int64_t skip = std::max<int64_t>(0, std::llround(fromSeconds * g_audio.rate));
   std::vector<float> buffer(4096 * kChannels);
   double sum = 0.0;
-  int64_t frame = 0, count = 0;
+  int64_t frame = -skip, count = 0;
   while (levels->size() < mostSlots && !stop->load()) {
     size_t done = 0;
     int result =
         mpg123_read(mh, (unsigned char*)buffer.data(), buffer.size() * sizeof(float), &done);
     size_t frames = done / AUDIO_BYTES_PER_FRAME;
     for (size_t i = 0; i < frames && levels->size() < mostSlots; ++i, ++frame) {
+      if (frame < 0) continue;
       if (frame >= (int64_t)((levels->size() + 1) * framesPerSlot)) {
         levels->push_back(count ? (float)std::sqrt(sum / count) : 0.0f);
         sum = 0.0;

@@ -121,10 +121,11 @@ int64_t audio_channel_seconds_to_bytes(uint32_t stream, double seconds);
 uint32_t audio_channel_get_data(uint32_t stream, void* buffer, uint32_t length);
 
 // The loudness of a sound file apart from any playback: the root mean
-// square of its samples (both channels) in each slot of `slotSeconds`, at
-// most `mostSlots` of them, into *levels. After audio_init; unlike the rest
-// it may run on a thread of its own (so it leaves audio_error_code alone),
-// and gives up early when *stop turns true. False with *error an
-// audio_error when the file cannot be decoded.
+// square of its samples (both channels) in each slot of `slotSeconds` from
+// `fromSeconds` on, at most `mostSlots` of them, into *levels. After
+// audio_init; unlike the rest it may run on a thread of its own (so it
+// leaves audio_error_code alone), and gives up early when *stop turns true.
+// False with *error an audio_error when the file cannot be decoded.
 bool audio_file_levels(const char* path, double slotSeconds, size_t mostSlots,
-                       const std::atomic<bool>* stop, std::vector<float>* levels, int* error);
+                       const std::atomic<bool>* stop, std::vector<float>* levels, int* error,
+                       double fromSeconds = 0.0);

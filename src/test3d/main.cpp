@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   else
     e->init(argc, argv, frame);
   if (!o.vsync) swapint_set(0);
-  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM, o.mute);
+  e->initBassSync(SHOW_SOUND_TRACK, showTempo(), o.mute);
   init();
   e->startPlaying();
   e->close();  // only if the GLUT loop ever returned

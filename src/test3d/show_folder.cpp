@@ -20,7 +20,9 @@
 #include "sync/track.h"
 #include "sync/track_file.h"
 #include "test3d/dude_skeleton.h"
+#include "test3d/show_tempo.h"
 #include "test3d/test3d.h"
+#include "trackedit/track_edit_files.h"
 
 using namespace KestrumSpace;
 
@@ -35,6 +37,8 @@ const char* const kCameraTracks[] = {
     "Camera:offset.z", "Camera:roll", "Camera:tgt.x", "Camera:tgt.y",    "Camera:tgt.z"};
 const char* const kOtherTracks[] = {"3dscale",     "strobo",  "leiska:num",
                                     "leiska:ypos", "fadeout", "dance"};
+
+const char* const kMissing = "missing";
 
 // No content file of the show comes near this; a larger one is no content.
 const size_t kMostBytes = 256u << 20;
@@ -119,7 +123,29 @@ std::string modelFault(const std::string& bytes) {
   return "not a model the show can load";
 }
 
+// The section table: sections one after another from row 0, as the
+// editor's grid names them.
+std::string sectionsFault(const std::string& bytes) {
+  TrackEditSections sections;
+  std::string fault = trackedit_parse_sections(bytes, &sections);
+  if (!fault.empty()) return fault;
+  if (sections.empty()) return "no sections";
+  int64_t next = 0;
+  for (const TrackEditSection& s : sections) {
+    if (s.firstRow != next)
+      return "section " + s.name + " starts at row " + std::to_string(s.firstRow) + ", not at " +
+             std::to_string(next) + " where the one before ends";
+    next = (int64_t)s.firstRow + s.rows;
+  }
+  return "";
+}
+
 std::string contentFault(const std::string& name, const std::string& bytes) {
+  if (name == SHOW_TEMPO_FILE) {
+    KestrumSpace::Tempo tempo = showDefaultTempo();
+    return showTempoParse(bytes, &tempo);
+  }
+  if (name == SHOW_SECTIONS_FILE) return sectionsFault(bytes);
   if (endsWith(name, ".png")) return pictureFault(bytes);
   if (endsWith(name, ".glsl")) return shaderFault(bytes);
   if (endsWith(name, ".track")) return trackFault(bytes);
@@ -131,7 +157,7 @@ std::string contentFault(const std::string& name, const std::string& bytes) {
 std::string readContent(const std::string& path, std::string* bytes) {
   struct stat status;
   int fd = input_open_regular(path, &status);
-  if (fd < 0 && errno == ENOENT) return "missing";
+  if (fd < 0 && errno == ENOENT) return kMissing;
   if (fd < 0 && (errno == EINVAL || errno == EISDIR)) return "not a regular file";
   if (fd < 0) return std::string("cannot read (") + strerror(errno) + ")";
   close(fd);
@@ -140,6 +166,13 @@ std::string readContent(const std::string& path, std::string* bytes) {
   if (!input_read_regular_file(path, bytes, &error))
     return std::string("cannot read (") + strerror(error) + ")";
   return "";
+}
+
+// What is wrong with the content file at `path`, or "".
+std::string dataFileFault(const std::string& path, const std::string& name) {
+  std::string bytes;
+  std::string fault = readContent(path, &bytes);
+  return fault.empty() ? contentFault(name, bytes) : fault;
 }
 
 }  // namespace
@@ -153,6 +186,8 @@ std::vector<std::string> showDataFiles() {
   return names;
 }
 
+std::vector<std::string> showOptionalDataFiles() { return {SHOW_TEMPO_FILE, SHOW_SECTIONS_FILE}; }
+
 std::vector<ShowFolderFault> showFolderFaults(const std::string& dir) {
   std::string folder = cli_absolute(dir);
   std::string data = folder + "/data";
@@ -161,11 +196,13 @@ std::vector<ShowFolderFault> showFolderFaults(const std::string& dir) {
     return {{"not a show folder (no data folder in it)", folder}};
   std::vector<ShowFolderFault> faults;
   for (const std::string& name : showDataFiles()) {
-    std::string path = data + "/" + name;
-    std::string bytes;
-    std::string fault = readContent(path, &bytes);
-    if (fault.empty()) fault = contentFault(name, bytes);
-    if (!fault.empty()) faults.push_back({fault, path});
+    std::string fault = dataFileFault(data + "/" + name, name);
+    if (!fault.empty()) faults.push_back({fault, data + "/" + name});
+  }
+  // Shows made before the song's tempo and sections were kept have neither.
+  for (const std::string& name : showOptionalDataFiles()) {
+    std::string fault = dataFileFault(data + "/" + name, name);
+    if (!fault.empty() && fault != kMissing) faults.push_back({fault, data + "/" + name});
   }
   return faults;
 }

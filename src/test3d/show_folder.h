@@ -9,8 +9,11 @@
 //
 // The folder's data/ must hold every file the show reads (its sound track,
 // six pictures, two shaders, the cake and all of its track files), each a
-// regular file in a form the show takes. The built-in show is checked by
-// nothing: it is the package's own.
+// regular file in a form the show takes. It may hold the song's tempo
+// (tempo.txt, show_tempo.h) and section table (sections.txt, as the track
+// editor reads it: sections one after another from row 0); when it does,
+// they must be good too. The built-in show is checked by nothing: it is the
+// package's own.
 #pragma once
 
 #include <string>
@@ -18,6 +21,9 @@
 
 // The names of every file the show reads from its data folder.
 std::vector<std::string> showDataFiles();
+// Those it reads when they are there.
+constexpr const char* SHOW_SECTIONS_FILE = "sections.txt";
+std::vector<std::string> showOptionalDataFiles();
 
 struct ShowFolderFault {
   std::string what;  // "missing", "not a PNG image the show can draw", ...

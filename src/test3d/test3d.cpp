@@ -21,6 +21,7 @@
 #include "kestrum1.0/TextureImage.h"
 #include "platform/resource_dir.h"
 #include "test3d/dude_skeleton.h"
+#include "test3d/show_tempo.h"
 
 using namespace KestrumSpace;
 
@@ -54,6 +55,14 @@ static void readEveryTrackOnce() {
   readTrackOnce("dance");
   readTrackOnce("confetti:amount");
   readTrackOnce("confetti:fall");
+}
+
+Tempo showTempo() {
+  Tempo tempo = showDefaultTempo();
+  std::string path = dataPath(SHOW_TEMPO_FILE);
+  std::string fault = showTempoRead(path, &tempo);
+  if (!fault.empty()) kestrumError("Bad tempo file %s: %s\n", path.c_str(), fault.c_str());
+  return tempo;
 }
 
 void prefetchImages() {

@@ -7,7 +7,7 @@
 //
 //     Kestrum* e = Kestrum::getInstance();
 //     e->init(argc, argv, mainloop);
-//     e->initBassSync("quenthorel.mp3", 175);
+//     e->initBassSync(SHOW_SOUND_TRACK, showTempo());
 //     init();                    // nine resources, every track file read
 //     e->startPlaying();         // or call mainloop(row) per frame yourself
 //
@@ -16,9 +16,17 @@
 // init() and live until the process ends.
 #pragma once
 
-// The sound track (in the data directory) and its tempo.
+#include "kestrum1.0/Rows.h"
+
+// The sound track (in the data directory) and the built-in show's tempo; a
+// show of one's own may name another in its tempo file (show_tempo.h).
 constexpr const char* SHOW_SOUND_TRACK = "quenthorel.mp3";
 constexpr float SHOW_BPM = 175.0f;
+
+// The tempo of the show in the data directory: its tempo file's, or SHOW_BPM
+// with row 0 at the music's start when it has none. A tempo file that
+// cannot be taken is fatal (Kestrum::Error), as any other bad content is.
+KestrumSpace::Tempo showTempo();
 
 namespace KestrumSpace {
 class Texture;

@@ -396,9 +396,12 @@ bool TrackEditor::editingKey(const TrackEditorKey& k) {
   } else if (c == 'j' || c == 't') {
     double at;
     if (!takeEntry(&at)) return true;
-    double row = c == 'j' ? at : at * m_player.rowsPerSecond;
-    if (!(row >= 0 && row <= INT32_MAX)) return tell("refused: no such row or time"), true;
-    if (c == 't') row = KestrumSpace::rowAtSeconds(at, m_player.rowsPerSecond);
+    double row = c == 'j' ? at : (at - m_player.downbeat) * m_player.rowsPerSecond;
+    // A time in the music before its first downbeat goes to row 0.
+    if (!(c == 't' ? at >= 0 : row >= 0) || !(row <= INT32_MAX))
+      return tell("refused: no such row or time"), true;
+    // The music driver's rule (Rows.h rowAtMusicSeconds), from its rows a second.
+    if (c == 't') row = KestrumSpace::rowAtSeconds(at - m_player.downbeat, m_player.rowsPerSecond);
     moveCursor(m_column, rowOf(row), false);
   } else if (c == 'b') {
     if (!m_bookmarks.erase(m_row)) m_bookmarks.insert(m_row);

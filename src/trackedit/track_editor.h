@@ -63,6 +63,7 @@ struct TrackEditorPlayer {
   double rowsPerSecond;  // of the music, for times typed in
   // Plays at half the music's rate (true) or at its rate; may be empty.
   std::function<void(bool)> halfSpeed;
+  double downbeat = 0.0;  // seconds into the music of row 0, for times typed in
 };
 
 // Tracks that share the name's prefix before the colon.

@@ -84,7 +84,8 @@ TEST_F(AudioLayer, RefusesAnInfoFrameAnnouncingMoreFramesThanTheFileHolds) {
 }
 
 // A sine of amplitude 0.5 has a root mean square of 0.5 / sqrt(2) in every
-// slot; the slots end with the sound, or at the most asked for.
+// slot; the slots start at the time asked for and end with the sound, or at
+// the most asked for.
 TEST_F(AudioLayer, LevelsOfAFileApartFromPlayback) {
   std::atomic<bool> stop{false};
   std::vector<float> levels;
@@ -97,6 +98,12 @@ TEST_F(AudioLayer, LevelsOfAFileApartFromPlayback) {
     EXPECT_NEAR(0.5 / std::sqrt(2.0), levels[i], 0.02) << i;
   ASSERT_TRUE(audio_file_levels(tone.c_str(), 0.5, 2, &stop, &levels, &error));
   EXPECT_EQ(2u, levels.size());
+  // From a time on (a song's first downbeat): the slots start there.
+  ASSERT_TRUE(audio_file_levels(tone.c_str(), 0.5, 1000, &stop, &levels, &error, 1.0));
+  ASSERT_EQ(4u, levels.size());
+  EXPECT_NEAR(0.5 / std::sqrt(2.0), levels[0], 0.02);
+  ASSERT_TRUE(audio_file_levels(tone.c_str(), 0.5, 1000, &stop, &levels, &error, 2.75));
+  EXPECT_EQ(1u, levels.size());
   stop = true;
   ASSERT_TRUE(audio_file_levels(tone.c_str(), 0.5, 1000, &stop, &levels, &error));
   EXPECT_TRUE(levels.empty());

@@ -12,6 +12,7 @@
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Rows.h"
 #include "platform/audio.h"
 #include "sound_files.h"
 #include "sync/device.h"
@@ -114,6 +115,64 @@ TEST_F(MusicDriver, SetRowMovesTheMusic) {
   }
   music->m_pTimer->setRow(1400.0f);
   EXPECT_EQ(music->getRow(), 1400.0);
+}
+
+// A song of its own tempo, with its first downbeat half a second in: at 120
+// beats a minute (16 rows a second) row 0 is at 0.5 s, the music before it
+// plays on rows down to -8, and moving the music to a row goes to the
+// downbeat plus the row's time. A seek before the music's start lands on
+// its start; playing again after the end starts there too.
+TEST_F(MusicDriver, AnotherTempoAndDownbeatPlaceTheRows) {
+  music->init(longTrack(), Tempo(120.0f, 0.5));
+  EXPECT_EQ(16.0, music->m_pTimer->m_rowsPerSecond);
+  EXPECT_EQ(-8.0, music->firstRow());
+  const struct {
+    double seconds;
+    double row;
+  } cases[] = {
+      {0.5, 0.0}, {0.0, -8.0}, {0.25, -4.0}, {1.5, 16.0}, {0.75, 4.0}, {60.5, 960.0},
+  };
+  uint32_t stream = music->m_pTimer->m_stream;
+  auto seconds = [&] {
+    return audio_channel_bytes_to_seconds(stream, audio_channel_get_position(stream));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    ASSERT_TRUE(
+        audio_channel_set_position(stream, audio_channel_seconds_to_bytes(stream, c.seconds)));
+    EXPECT_EQ(c.row, music->getRow());
+    EXPECT_EQ(c.row, rowAtMusicSeconds(c.seconds, Tempo(120.0f, 0.5)));
+    music->setRow(c.row);
+    EXPECT_DOUBLE_EQ(c.seconds, seconds()) << "back to the same time";
+  }
+
+  music->pause();
+  ASSERT_TRUE(music->seek(-100.0));
+  EXPECT_EQ(-8.0, music->getHoldingRow());
+  EXPECT_EQ(0.0, seconds());
+  ASSERT_TRUE(music->seek(32.0));
+  EXPECT_DOUBLE_EQ(2.5, seconds());
+  EXPECT_EQ(32.0, music->getHoldingRow());
+
+  // Before the downbeat every track holds its first key.
+  writeData("sync_tempo:test.track",
+            trackFileBytes({{0, 3.0f, SYNC_LINEAR}, {32, 5.0f, SYNC_HOLD}}));
+  EXPECT_EQ(3.0f, music->getValue("tempo:test", music->firstRow()));
+  EXPECT_EQ(3.0f, music->getValue("tempo:test", -0.5));
+  EXPECT_EQ(4.0f, music->getValue("tempo:test", 16.0));
+}
+
+// Without a downbeat the rows are the bare rule's, bit for bit.
+TEST_F(MusicDriver, ATempoWithoutDownbeatIsTheBareRule) {
+  music->init(longTrack(), Tempo(kBpm));
+  EXPECT_EQ(0.0, music->m_pTimer->m_downbeat);
+  EXPECT_EQ(0.0, music->firstRow());
+  for (double s : {0.0, 0.1, 1.0, 7.3, 59.9}) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(rowAtSeconds(s, rowsPerSecond(kBpm)), rowAtMusicSeconds(s, Tempo(kBpm)));
+    EXPECT_EQ((double)secondsAtRow(s * 20, rowsPerSecond(kBpm)),
+              musicSecondsAtRow(s * 20, Tempo(kBpm)));
+  }
 }
 
 TEST_F(MusicDriver, TimerPausesAndPlays) {
@@ -277,6 +336,28 @@ void* countingOpen(const char* path, const char* mode) {
 }
 
 // One file lookup per distinct name, whatever pointer carries the name.
+// At half speed the rows of a song of its own tempo run at half its rate
+// from wherever they stand, below 0 too, and pausing puts the music at the
+// downbeat plus the reached row's time.
+TEST_F(MusicDriver, HalfSpeedAtAnotherTempoPutsTheMusicAtTheRowsTime) {
+  music->init(longTrack(), Tempo(120.0f, 0.5), true);
+  music->m_seconds = fakeSeconds;
+  g_fakeSeconds = 64.0;
+  music->pause();
+  ASSERT_TRUE(music->seek(-100.0));  // the music's start: row -8
+  music->startPlaying();
+  music->setHalfSpeed(true);
+  music->play();
+  g_fakeSeconds += 1.0;
+  EXPECT_DOUBLE_EQ(0.0, music->getHoldingRow()) << "8 rows a second, half of 16";
+  g_fakeSeconds += 2.0;
+  EXPECT_DOUBLE_EQ(16.0, music->getHoldingRow());
+  music->pause();
+  uint32_t stream = music->m_pTimer->m_stream;
+  EXPECT_DOUBLE_EQ(1.5, audio_channel_bytes_to_seconds(stream, audio_channel_get_position(stream)));
+  EXPECT_EQ(16.0, music->getPositionRow());
+}
+
 TEST_F(MusicDriver, GetValueLooksEachNameUpOnce) {
   writeData("sync_Camera:fov.track",
             trackFileBytes({{0, 0.0f, SYNC_LINEAR}, {3, 1.0f, SYNC_HOLD}}));

@@ -89,6 +89,22 @@ def damage_folder(path):
     os.mkdir(path)
 
 
+def damage_tempo(path):
+    """A tempo file (optional) with a downbeat out of its range."""
+    with open(path, "w") as f:
+        f.write("# tempo\nbpm 120\ndownbeat 75\n")
+
+
+def damage_sections(path):
+    """A section table (optional) with a gap between two sections."""
+    with open(path, "w") as f:
+        f.write("# sections\nintro 0 256 0 8 the title\ndrop1 300 128 9 4 loud\n")
+
+
+GOOD_TEMPO = "# tempo\nbpm 120.000\ndownbeat 0.500\n"
+GOOD_SECTIONS = "intro 0 256 0 8 title\ndrop1 256 128 8 4 loud\nending 384 128 12 4 end\n"
+
+
 # (what is done, to which file of data/, the words the refusal must hold)
 DAMAGES = [
     (damage_remove, "ruvo.png", "missing"),
@@ -102,6 +118,8 @@ DAMAGES = [
     (damage_remove, "sync_Camera:fov.track", "missing"),
     (damage_text, "quenthorel.mp3", "not an MP3"),
     (damage_hostile_obj, "wcake.obj", "not a model the show can load"),
+    (damage_tempo, "tempo.txt", "line 3: downbeat is not from 0 to under 60 seconds"),
+    (damage_sections, "sections.txt", "section drop1 starts at row 300, not at 256"),
 ]
 
 
@@ -221,6 +239,10 @@ def plays():
         folder = make_show(root)
         with open(os.path.join(folder, "data", "sync_strobo.track"), "wb") as f:
             f.write(track_bytes([(0, 1.0)]))
+        # A song's tempo and sections, as a made show has them, are taken.
+        for name, text in (("tempo.txt", GOOD_TEMPO), ("sections.txt", GOOD_SECTIONS)):
+            with open(os.path.join(folder, "data", name), "w") as f:
+                f.write(text)
         capture = [os.path.join(BIN, "capture")]
         check(white_still(capture + ["--show", folder], root, "show folder"),
               "capture --show did not draw the folder's strobe")

@@ -132,6 +132,24 @@ class ShowScreen : public ::testing::Test {
 HeadlessScreen* ShowScreen::s_screen = nullptr;
 int ShowScreen::s_failures = 0;
 
+// A show plays its rows at the tempo its tempo file names: at 60 beats a
+// minute (8 rows a second) with row 0 two seconds into the 8-second music,
+// the last row is 48, so a strobe that comes on at row 50 never does; at
+// the built-in 175 (row 50 at 2.1 s) it does.
+TEST_F(ShowScreen, RowsFollowTheShowsTempoFile) {
+  for (bool ownTempo : {true, false}) {
+    SCOPED_TRACE(ownTempo ? "bpm 60, downbeat 2" : "no tempo file");
+    ShowTree tree;
+    tree.setTrackKeys("strobo", {{0, 0.0f}, {50, 1.0f}});
+    if (ownTempo) std::ofstream(tree.root() + "/data/tempo.txt") << "bpm 60\ndownbeat 2\n";
+    ShowRun run = runShow(
+        tree, *s_screen, [&](const Screenshot& shot) { return shot.at(960, 600) == kWhite; },
+        END_WITH_MUSIC);
+    EXPECT_EQ(!ownTempo, run.sawPicture);
+    EXPECT_EQ(0, run.exitStatus) << run.output;
+  }
+}
+
 // The viewport's top row is red left of the middle and blue from it on;
 // its edge columns are coloured all the way down; every bar pixel is black.
 // This run plays the music to its end, which ends the program with 0.

@@ -106,6 +106,49 @@ TEST_F(Capture, FrameNShowsItsOwnRow) {
   }
 }
 
+// A show of its own tempo: at 120 beats a minute (16 rows a second) with
+// row 0 half a second into the music, frame n stands at row
+// (n / fps - 0.5) x 16, so row 70 comes at 4.875 s: frame 48 (row 68.8) is
+// the last black one. The frames before the downbeat stand on rows below
+// 0, where the strobe holds its first key.
+TEST_F(Capture, FrameNStandsAtTheShowsTempoAndDownbeat) {
+  std::ofstream(tree.root() + "/data/tempo.txt") << "bpm 120\ndownbeat 0.5\n";
+  std::string video = tree.root() + "/tempo.mp4";
+  Finished f = capture(
+      {"--size", "160x90", "--fps", "10", "--from", "4.5", "--length", "1", "--output", video});
+  ASSERT_EQ(0, f.status) << f.err;
+  std::vector<double> greys = frameGreys(video, 160, 90);
+  ASSERT_EQ(10u, greys.size());
+  for (int i = 0; i < 10; ++i) {
+    int n = 45 + i;
+    double row = (n / 10.0 - 0.5) * 16;
+    if (n < 49)
+      EXPECT_LT(greys[i], 200) << "frame " << n << " (row " << row << ")";
+    else
+      EXPECT_GT(greys[i], 250) << "frame " << n << " (row " << row << ")";
+  }
+
+  tree.setTrackKeys("strobo", {{0, 1.0f}, {70, 0.0f}});
+  f = capture(
+      {"--size", "160x90", "--fps", "10", "--from", "0", "--length", "0.5", "--output", video});
+  ASSERT_EQ(0, f.status) << f.err;
+  greys = frameGreys(video, 160, 90);
+  ASSERT_EQ(5u, greys.size());
+  for (int n = 0; n < 5; ++n)
+    EXPECT_GT(greys[n], 250) << "frame " << n << " (row " << n * 1.6 - 8 << ")";
+}
+
+// A tempo file the show cannot take stops the capture before any frame.
+TEST_F(Capture, ABadTempoFileIsRefused) {
+  std::ofstream(tree.root() + "/data/tempo.txt") << "bpm 500\ndownbeat 0\n";
+  std::string video = tree.root() + "/bad.mp4";
+  Finished f = capture({"--size", "160x90", "--fps", "10", "--length", "1", "--output", video});
+  EXPECT_EQ(1, f.status);
+  EXPECT_NE(std::string::npos, (f.out + f.err).find("tempo.txt: line 1: bpm is not from 30 to 300"))
+      << f.out << f.err;
+  EXPECT_FALSE(fs::exists(video));
+}
+
 TEST_F(Capture, TheSameInputGivesTheSameFrames) {
   std::string a = tree.root() + "/a.mp4", b = tree.root() + "/b.mp4";
   for (const std::string& video : {a, b})

@@ -82,6 +82,26 @@ TEST_F(Preview, StartsAtATime) {
   EXPECT_EQ(0, player->stopWithEsc());
 }
 
+// A show of its own tempo (120 beats a minute, 16 rows a second, row 0 at
+// 0.5 s): row 100 comes at 6.75 s. A start time is a time in the music,
+// seeks go by its rows, and Home goes back to the music's start, before
+// the downbeat.
+TEST_F(Preview, StartTimesAndSeeksGoByTheShowsTempo) {
+  std::ofstream(tree.root() + "/data/tempo.txt") << "bpm 120\ndownbeat 0.5\n";
+  start({"--time", "6.6", "--paused"});  // row 97.6
+  ASSERT_TRUE(shows(dark)) << player->output();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(dark(screen.grab()));
+  pressKeys(screen, "Right");  // row 105.6
+  EXPECT_TRUE(shows(white, 5));
+  pressKeys(screen, "Home");  // row -8, playing: white after 6.75 s
+  EXPECT_TRUE(shows(dark, 5));
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_TRUE(dark(screen.grab())) << "at 175 beats a minute row 100 would have come";
+  EXPECT_TRUE(shows(white, 15));
+  EXPECT_EQ(0, player->stopWithEsc());
+}
+
 // Like capture, a start past the end of the music (8 s) is a usage error,
 // and so is a window larger than the screen (640x400 here).
 TEST_F(Preview, RefusesAStartPastTheEndAndAWindowLargerThanTheScreen) {

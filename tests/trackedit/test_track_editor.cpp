@@ -48,9 +48,11 @@ class Bench {
  public:
   // `prepare` may put something at the recovery file's place first;
   // `readOnly` makes the places the editor's to read only.
+  // `rowsPerSecond` and `downbeat`: the music's tempo and its row 0.
   explicit Bench(const char* recovery,
                  const std::function<void(const std::string&)>& prepare = nullptr,
-                 const char* readOnly = "") {
+                 const char* readOnly = "", double rowsPerSecond = kRowsPerSecond,
+                 double downbeat = 0.0) {
     char folder[] = "/tmp/test_track_editor.XXXXXX";
     root = mkdtemp(folder);
     fs::create_directories(root + "/data");
@@ -71,8 +73,8 @@ class Bench {
         std::vector<sync_track*>(data.tracks, data.tracks + data.track_count), places,
         TrackEditorPlayer{[this] { return ++player.asked, player.row; },
                           [this](double row) { player.row = player.lastSeek = row; },
-                          [this] { return player.paused; }, kRowsPerSecond,
-                          [this](bool on) { player.half = on; }});
+                          [this] { return player.paused; }, rowsPerSecond,
+                          [this](bool on) { player.half = on; }, downbeat});
     editor->setSections({{"intro", 0, 512}, {"drop1", 1024, 1024}});
     editor->start();
   }
@@ -486,6 +488,41 @@ TEST(TrackEditorReadOnly, EditsShowButNothingIsWritten) {
   bench.run("quit quit");
   EXPECT_EQ("yes", bench.field("quit"));
   EXPECT_EQ(".recovery ", bench.field("files"));  // the earlier one, untouched
+}
+
+// At another tempo, with row 0 half a second into the music (120 beats a
+// minute: 16 rows a second), a typed time is a time in the music: the row
+// the music driver gives there, and the seek goes to that row. A time
+// before the first downbeat goes to row 0; the cursor and the player never
+// go below it.
+TEST(TrackEditorTempo, TypedTimesAreTimesInTheMusicAtItsTempo) {
+  const struct {
+    const char* typed;
+    const char* row;  // "" when refused
+  } cases[] = {
+      {"0.5", "0"},  {"1.5", "16"}, {"3", "40"}, {"2.53125", "32"},
+      {"0.25", "0"}, {"0", "0"},    {"-1", ""},  {"99999999999", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Bench bench(nullptr, nullptr, "", 120.0 / 60.0 * 8.0, 0.5);
+    bench.run("Tab type@20 j");  // somewhere else first
+    bench.run(std::string("type@") + c.typed + " t");
+    if (*c.row) {
+      EXPECT_EQ(c.row, bench.field("row"));
+      EXPECT_EQ(c.row, bench.field("seek"));
+    } else {
+      EXPECT_EQ("20", bench.field("row"));
+      EXPECT_NE(std::string::npos, bench.field("message").find("refused"));
+    }
+  }
+  // Playing before the downbeat (rows below 0), the cursor stands on row 0.
+  Bench bench(nullptr, nullptr, "", 120.0 / 60.0 * 8.0, 0.5);
+  bench.run("Tab type@20 j play@-7.5");
+  EXPECT_EQ("0", bench.field("row"));
+  bench.run("Up");
+  EXPECT_EQ("0", bench.field("row"));
+  EXPECT_EQ("0", bench.field("seek"));
 }
 
 // The music's loudness shows against its loudest row.

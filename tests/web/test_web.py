@@ -9,6 +9,7 @@ build/bin/capture. Each test exports the built-in show into a folder of its
 own, serves it on 127.0.0.1 and opens it in chromium on SwiftShader.
 """
 import base64
+import json
 import os
 import shutil
 import subprocess
@@ -101,6 +102,36 @@ class Sync(WebTest):
         lag = max(abs(row - clock) for row, clock in samples)
         print("\n%d frames over %.1f rows, largest |row - clock row| %.3f" % (
             len(samples), span, lag), file=sys.stderr)
+        self.assertLessEqual(lag, 0.5)
+
+
+class Tempo(WebTest):
+    """A show of its own tempo (data/tempo.txt): 120 beats a minute, 16 rows
+    a second, row 0 half a second into the music. Each frame's row is the
+    music's time by the page's audio clock at that tempo."""
+
+    def test_rows_follow_the_shows_tempo_and_downbeat(self):
+        with open(os.path.join(self.site, "data", "tempo.txt"), "w") as f:
+            f.write("bpm 120\ndownbeat 0.5\n")
+        listing = os.path.join(self.site, "show.json")
+        with open(listing) as f:
+            show = json.load(f)
+        show["files"].append("tempo.txt")
+        with open(listing, "w") as f:
+            json.dump(show, f)
+        page = self.page()
+        wait_started(page)
+        samples = page.evaluate("new Promise(function (done) {"
+                                "  var samples = [];"
+                                "  Module.onShowFrame = function (row) {"
+                                "    var a = Module.showAudio, s = a.streams[0];"
+                                "    if (s && s.source) samples.push([row, a.context.currentTime"
+                                "        - (a.context.outputLatency || 0) - s.origin]); };"
+                                "  setTimeout(function () { done(samples); }, 4000); })")
+        self.assertGreater(len(samples), 10)
+        lag = max(abs(row - (seconds - 0.5) * 16) for row, seconds in samples)
+        print("\n%d frames, largest |row - (seconds - 0.5) x 16| %.3f" % (len(samples), lag),
+              file=sys.stderr)
         self.assertLessEqual(lag, 0.5)
 
 

@@ -12,6 +12,7 @@
 #include "kestrum1.0/Kestrum.h"
 #include "kestrum1.0/Rows.h"
 #include "platform/gl_offscreen.h"
+#include "test3d/show_tempo.h"
 #include "test3d/test3d.h"
 
 using namespace KestrumSpace;
@@ -27,6 +28,8 @@ struct CaptureState {
   GLuint pixelBuffers[2] = {};  // read-back of two frames in flight
 };
 CaptureState g_capture;
+// The show's tempo, read by capture_open; the built-in show's before.
+Tempo g_tempo = showDefaultTempo();
 
 // A framebuffer of RGBA8 colour (no blend mode of the engine reads
 // destination alpha, so the picture is the window's) and, if asked, a
@@ -101,7 +104,8 @@ bool capture_open(int width, int height, bool antialias, const char** why) {
   }
   Kestrum* e = Kestrum::getInstance();
   e->initOffscreen(mainloop, width, height);
-  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
+  g_tempo = showTempo();
+  e->initBassSync(SHOW_SOUND_TRACK, g_tempo);
   init();
   g_capture.width = width;
   g_capture.height = height;
@@ -122,7 +126,7 @@ bool capture_open(int width, int height, bool antialias, const char** why) {
 }
 
 double capture_row_of_frame(long n, double fps) {
-  return rowAtSeconds((double)n / fps, rowsPerSecond(SHOW_BPM));
+  return rowAtMusicSeconds((double)n / fps, g_tempo);
 }
 
 void capture_draw(double row, uint8_t* bgrx) {

@@ -23,7 +23,9 @@
 bool capture_open(int width, int height, bool antialias, const char** why);
 
 // Row of frame n at `fps` frames per second: the row the music driver gives
-// at n / fps seconds at the show's tempo (rowAtSeconds, kestrum1.0/Rows.h).
+// at n / fps seconds into the music at the show's tempo and downbeat
+// (rowAtMusicSeconds, kestrum1.0/Rows.h): below 0 before the first
+// downbeat. Before capture_open, at the built-in show's tempo.
 double capture_row_of_frame(long n, double fps);
 
 // Pixels come back as blue, green, red and one unused byte (ffmpeg's

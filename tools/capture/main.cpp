@@ -37,10 +37,14 @@ const char kUsage[] =
     "                                              PNG stills of rows\n"
     "\n"
     "Renders the show offline into a picture of a fixed size, frame by frame:\n"
-    "frame n is drawn at row n / FPS x 175 / 60 x 8 (8 rows a beat at 175\n"
-    "beats per minute), whatever the machine's speed, so the same content gives\n"
-    "the same frames. The video is H.264 with the sound track in AAC, in MP4,\n"
-    "encoded by ffmpeg from frames streamed to it. No display is needed.\n"
+    "frame n is drawn at row (n / FPS - DOWNBEAT) x BPM / 60 x 8 (8 rows a beat\n"
+    "at the show's tempo), whatever the machine's speed, so the same content\n"
+    "gives the same frames. The built-in show plays at 175 beats a minute from\n"
+    "row 0 at the music's start; a show folder may name its song's tempo and\n"
+    "the time of its first downbeat in DIR/data/tempo.txt (lines \"bpm BPM\" and\n"
+    "\"downbeat DOWNBEAT\", in seconds). The video is H.264 with the sound track\n"
+    "in AAC, in MP4, encoded by ffmpeg from frames streamed to it. No display is\n"
+    "needed.\n"
     "\n"
     "  --size WxH        picture size, each side 2 to 16384, even for a video\n"
     "                    (default 1920x1080)\n"
@@ -78,7 +82,9 @@ struct Options {
 
 // Limits that keep every frame number and row well inside their types.
 const double kMaxSeconds = 86400.0;
-const double kMaxRow = kMaxSeconds * SHOW_BPM / 60.0 * KestrumSpace::ROWS_PER_BEAT;
+// The rows of a day at the built-in show's tempo, for every tempo (7 hours
+// at the fastest a show may have).
+const double kMaxRow = kMaxSeconds * KestrumSpace::rowsPerSecond(SHOW_BPM);
 const int kMaxSide = 16384;
 
 [[noreturn]] void fail(const std::string& message) { cli_fail("capture", message); }

@@ -20,6 +20,7 @@
 #include "platform/audio.h"
 #include "platform/resource_dir.h"
 #include "sync/device.h"
+#include "test3d/show_folder.h"
 
 EditorScreen g_editor;
 
@@ -30,7 +31,8 @@ const char editor_help[] =
     "  Ctrl+Up/Down    previous, next key of the cursor's track\n"
     "  mouse wheel     a beat a notch (Shift: a row)\n"
     "  0-9 . - Enter   type a value, set a key at the cursor (Esc drops it)\n"
-    "  number, j       jump to that row; number, t: to that time in seconds\n"
+    "  number, j       jump to that row; number, t: to that time in the music\n"
+    "                  (seconds; before the first downbeat: row 0)\n"
     "  i               interpolation of the key: hold, linear, smoothstep, easein\n"
     "  Shift+I         interpolate: keys on the selection's first and last rows\n"
     "                  with the values there, a linear ramp between, none inside\n"
@@ -116,8 +118,14 @@ TrackEditPlaces placesFor(const sync_device* device) {
   return at;
 }
 
+// The show's own section table in its data folder; without one (a show
+// made before shows kept it), the source tree's table of the built-in music.
 std::string sectionsPathFor(const sync_device* device) {
-  std::string content = contentFolderFor(folderOf(device->path_prefix));
+  std::string data = folderOf(device->path_prefix);
+  std::string own = data + "/" + SHOW_SECTIONS_FILE;
+  struct stat info;
+  if (stat(own.c_str(), &info) == 0) return own;
+  std::string content = contentFolderFor(data);
   return content.empty() ? "" : content + "/music/sections.txt";
 }
 
@@ -176,16 +184,17 @@ bool fromSpecial(int key, TrackEditorKey* k) {
 // GLUT's wheel is buttons 3 (up) and 4 (down).
 constexpr int kWheelUp = 3, kWheelDown = 4;
 
-// Starts reading the music's loudness per row on a thread of its own.
-void readMusicLevels(const std::string& path, double rowsPerSecond) {
+// Starts reading the music's loudness per row, from row 0 at the downbeat,
+// on a thread of its own.
+void readMusicLevels(const std::string& path, double rowsPerSecond, double downbeat) {
   if (path.empty()) return;
   auto levels = std::make_shared<EditorMusicLevels>();
   g_editor.levels = levels;
-  std::thread([levels, path, rowsPerSecond] {
+  std::thread([levels, path, rowsPerSecond, downbeat] {
     int error;
     // An hour of rows at most: the music of a show is minutes long.
     audio_file_levels(path.c_str(), 1.0 / rowsPerSecond, (size_t)(3600 * rowsPerSecond),
-                      &levels->stop, &levels->perRow, &error);
+                      &levels->stop, &levels->perRow, &error, downbeat);
     levels->done = true;
   }).detach();
 }
@@ -208,11 +217,11 @@ double steadySeconds() {
 void editor_init(sync_device* device, const EditorPlayer& player) {
   std::vector<sync_track*> tracks(device->data.tracks,
                                   device->data.tracks + device->data.track_count);
-  g_editor.editor =
-      std::make_unique<TrackEditor>(tracks, placesFor(device),
-                                    TrackEditorPlayer{player.row, player.seek, player.paused,
-                                                      player.rowsPerSecond, player.halfSpeed});
-  readMusicLevels(player.musicPath, player.rowsPerSecond);
+  g_editor.editor = std::make_unique<TrackEditor>(
+      tracks, placesFor(device),
+      TrackEditorPlayer{player.row, player.seek, player.paused, player.rowsPerSecond,
+                        player.halfSpeed, player.downbeat});
+  readMusicLevels(player.musicPath, player.rowsPerSecond, player.downbeat);
   std::string sections = sectionsPathFor(device);
   if (!sections.empty()) {
     TrackEditSections found;

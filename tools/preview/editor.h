@@ -32,15 +32,17 @@ struct EditorPlayer {
   double rowsPerSecond;                  // of the music
   std::string musicPath;                 // for its loudness beside the rows; "" for none
   void (*halfSpeed)(bool on) = nullptr;  // plays at half the music's rate; may be null
+  double downbeat = 0.0;                 // seconds into the music of row 0
 };
 
 // Opens the device's tracks for editing. The track files live where the
 // device reads them. In a show folder (--show DIR) their texts go to
 // DIR/saved/ and unsaved edits to DIR/.preview-edits.recovery; the built-in
 // show is edited only in a source tree (content/choreo beside data/, the
-// texts to content/choreo/saved/, the music's section names from
-// content/music/sections.txt), and elsewhere (installed) nothing is
+// texts to content/choreo/saved/), and elsewhere (installed) nothing is
 // written: the status line says how to make a show of one's own. The
+// section names beside the rows come from the show's data/sections.txt
+// or, where it has none, a source tree's content/music/sections.txt. The
 // music's loudness per row is read in the background meanwhile.
 void editor_init(sync_device* device, const EditorPlayer& player);
 

@@ -22,6 +22,7 @@
 #include "platform/input_file.h"
 #include "shader_lines.h"
 #include "test3d/show_folder.h"
+#include "test3d/show_tempo.h"
 #include "test3d/test3d.h"
 #include "track_reload.h"
 
@@ -37,7 +38,9 @@ const char kUsage[] =
     "\n"
     "  --show DIR      the show in the show folder DIR (its content in DIR/data),\n"
     "                  which the track editor edits (default: the built-in show)\n"
-    "  --row ROW       start at this row (8 rows a beat, 175 beats a minute)\n"
+    "  --row ROW       start at this row (8 rows a beat at the show's tempo:\n"
+    "                  175 beats a minute for the built-in show, a show\n"
+    "                  folder's own in DIR/data/tempo.txt)\n"
     "  --time SECONDS  start this far into the music\n"
     "  --size WxH      window size, each side from 16, no larger than the\n"
     "                  screen (default 1280x720, smaller on a smaller screen)\n"
@@ -60,7 +63,8 @@ const char kUsage[] =
 
 static_assert(ROWS_PER_BEAT == 8 && ROWS_PER_BAR == 32, "the usage text gives the sizes");
 
-const double kRowsPerSecond = rowsPerSecond(SHOW_BPM);
+// The show's, once its folder is known.
+Tempo g_tempo = showDefaultTempo();
 
 struct Player {
   bool showStatus = true;
@@ -72,14 +76,18 @@ Player g_player;
 
 struct Options {
   double startRow = 0.0;
+  double startSeconds = -1.0;           // --time, turned into startRow at the show's tempo
   std::string startOption = "--row 0";  // as given, for the message
   int width = 1280, height = 720;
   bool paused = false;
   std::string show;  // a show folder, or "" for the built-in show
 };
 
-// Limits that keep every row and sound position well inside their types.
+// Limits that keep every row and sound position well inside their types:
+// a day of music, and its rows at the built-in show's tempo for every
+// tempo (7 hours at the fastest a show may have).
 const double kMaxSeconds = 86400.0;
+const double kMaxRow = kMaxSeconds * rowsPerSecond(SHOW_BPM);
 const int kMaxSide = 16384;
 
 Options parseOptions(int argc, char** argv) {
@@ -90,11 +98,12 @@ Options parseOptions(int argc, char** argv) {
   while (args.next()) {
     if (args.is("--row")) {
       std::string text = args.value();
-      o.startRow = args.numberIn(text, 0.0, kMaxSeconds * kRowsPerSecond);
+      o.startRow = args.numberIn(text, 0.0, kMaxRow);
+      o.startSeconds = -1.0;
       o.startOption = "--row " + text;
     } else if (args.is("--time")) {
       std::string text = args.value();
-      o.startRow = rowAtSeconds(args.numberIn(text, 0.0, kMaxSeconds), kRowsPerSecond);
+      o.startSeconds = args.numberIn(text, 0.0, kMaxSeconds);
       o.startOption = "--time " + text;
     } else if (args.is("--size")) {
       args.size(&o.width, &o.height, 16, kMaxSide);
@@ -124,7 +133,7 @@ void togglePause() {
 }
 
 void restart() {
-  music()->seek(0.0);
+  music()->seek(music()->firstRow());
   music()->play();
 }
 
@@ -223,7 +232,7 @@ void drawOverlay(double row) {
   if (!g_player.showStatus) return;
   char status[256];
   snprintf(status, sizeof status, "row %.2f  time %.3f s  beat %.2f  %.1f fps%s  %s", row,
-           secondsAtRow(row, kRowsPerSecond), row / ROWS_PER_BEAT, g_player.frameRate.perSecond,
+           musicSecondsAtRow(row, g_tempo), row / ROWS_PER_BEAT, g_player.frameRate.perSecond,
            music()->isAtEnd()     ? "  end"
            : music()->isPlaying() ? ""
                                   : "  paused",
@@ -244,10 +253,10 @@ void playerFrame(double row) {
 }
 
 void hookEditor(sync_device* device) {
-  editor_init(device,
-              {[] { return music()->getHoldingRow(); }, [](double row) { music()->seek(row); },
-               [] { return !music()->isPlaying(); }, kRowsPerSecond, dataPath(SHOW_SOUND_TRACK),
-               [](bool on) { music()->setHalfSpeed(on); }});
+  editor_init(device, {[] { return music()->getHoldingRow(); },
+                       [](double row) { music()->seek(row); }, [] { return !music()->isPlaying(); },
+                       rowsPerSecond(g_tempo.bpm), dataPath(SHOW_SOUND_TRACK),
+                       [](bool on) { music()->setHalfSpeed(on); }, g_tempo.downbeat});
   glutMouseFunc([](int button, int state, int x, int y) { editor_mouse(button, state, x, y); });
   glutMotionFunc([](int x, int y) { editor_motion(x, y); });
   glutPassiveMotionFunc([](int x, int y) { editor_motion(x, y); });
@@ -264,7 +273,9 @@ int main(int argc, char** argv) {
   e->m_endOfMusic = END_OF_MUSIC_HOLD;
   glutKeyboardFunc(onKey);
   glutSpecialFunc(onSpecialKey);
-  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
+  g_tempo = showTempo();
+  if (o.startSeconds >= 0.0) o.startRow = rowAtMusicSeconds(o.startSeconds, g_tempo);
+  e->initBassSync(SHOW_SOUND_TRACK, g_tempo);
   init();
   tracks_watch(music()->getSyncDevice());
   hookEditor(music()->getSyncDevice());

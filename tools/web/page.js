@@ -15,7 +15,6 @@
 (function () {
   'use strict';
 
-  var ROWS_PER_SECOND = 175 / 60 * 8;  // the show's tempo, 8 rows a beat
   var canvas = document.getElementById('canvas');
   var card = document.getElementById('card');
   var cardImage = document.getElementById('card-image');
@@ -165,12 +164,13 @@
     if (page.state === 'ended') playAgain(); else start();
   });
 
-  // The music's position for tests: the row its clock gives now.
+  // The music's position for tests: the row its clock gives now, by the
+  // show's tempo (its data/tempo.txt, read by the program).
   page.clockRow = function () {
     var audio = Module.showAudio, s = audio.streams && audio.streams[0];
     if (!s || !s.source) return null;
     var ctx = audio.context;
-    return (ctx.currentTime - (ctx.outputLatency || 0) - s.origin) * ROWS_PER_SECOND;
+    return Module._web_row_at_seconds(ctx.currentTime - (ctx.outputLatency || 0) - s.origin);
   };
 
   if (!hasWebGL()) {

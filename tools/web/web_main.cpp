@@ -7,7 +7,8 @@
 // end ends the show; here the last frame then stays on the canvas and the
 // page takes over (it fades to black and offers to play again, which calls
 // web_play_again). web_draw_row and web_last_row are for the page's tests:
-// a still at a given row, and the row the last frame was drawn at.
+// a still at a given row, and the row the last frame was drawn at;
+// web_row_at_seconds gives the page the show's row rule for its clock.
 #include <emscripten.h>
 
 #include "kestrum1.0/BassSync.h"
@@ -22,6 +23,7 @@ namespace {
 
 double s_lastRow = -1.0;
 bool s_ended = false;
+Tempo s_tempo = SHOW_BPM;  // the show's, from main on
 
 void endShow() {
   if (s_ended) return;
@@ -57,7 +59,7 @@ EMSCRIPTEN_KEEPALIVE void web_play_again() {
   if (!s_ended) return;
   s_ended = false;
   BassSync* music = Kestrum::getInstance()->m_pBassSync;
-  music->seek(0.0);
+  music->seek(music->firstRow());
   music->play();
   webpage_resume_frames();
 }
@@ -67,6 +69,11 @@ EMSCRIPTEN_KEEPALIVE void web_draw_row(double row) { mainloop(row); }
 
 EMSCRIPTEN_KEEPALIVE double web_last_row() { return s_lastRow; }
 
+// The row `seconds` into the music, at the show's tempo.
+EMSCRIPTEN_KEEPALIVE double web_row_at_seconds(double seconds) {
+  return rowAtMusicSeconds(seconds, s_tempo);
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {
@@ -75,7 +82,8 @@ int main(int argc, char** argv) {
   e->m_endOfMusic = END_OF_MUSIC_HOLD;
   e->init(argc, argv, frame);
   glutwin_set_callbacks(kestrumGlutMainLoopCallback, kestrumGlutResizeCallback, keyboard);
-  e->initBassSync(SHOW_SOUND_TRACK, SHOW_BPM);
+  s_tempo = showTempo();
+  e->initBassSync(SHOW_SOUND_TRACK, s_tempo);
   init();
   e->startPlaying();
 }
