@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   benchOnOwnScreen("bench_editor_frame", "1280x720", argc, argv);
   Kestrum* e = Kestrum::getInstance();
   e->init(argc, argv, mainloop);
-  e->initBassSync(SHOW_SOUND_TRACK, showTempo());
+  const KestrumSpace::Tempo tempo = showTempo();
+  e->initBassSync(SHOW_SOUND_TRACK, tempo);
   init();  // reads all of the show's tracks
   swapint_set(0);
   // The wide target everything is drawn into.
@@ -93,7 +94,10 @@ int main(int argc, char** argv) {
   }
   glViewport(0, 0, kWidth, kHeight);
 
-  editor_init(e->m_pBassSync->getSyncDevice(), {benchRow, benchSeek, benchPaused, 1.0});
+  // No music path: the loudness beside the rows is left out of the figure.
+  editor_init(e->m_pBassSync->getSyncDevice(),
+              {benchRow, benchSeek, benchPaused, KestrumSpace::rowsPerSecond(tempo.bpm), "",
+               nullptr, tempo.downbeat});
   g_editor.editor->key({TrackEditorKey::Tab});  // shown, every group open
   std::vector<double> bare, with, calls;
   timeFrames(&bare, &with, &calls);  // warm-up
