@@ -38,8 +38,10 @@ class CardTexts:
     given, go under the subtitle on the title card and take the makers'
     line on the end card."""
 
-    def __init__(self, title=TITLE, subtitle=SUBTITLE, names="", date="", thanks=THANKS):
+    def __init__(self, title=TITLE, subtitle=SUBTITLE, names="", date="", thanks=THANKS,
+                 credits=None):
         self.title = tuple(title)
+        self.credits = credits  # None: the built-in song's (CREDITS)
         self.subtitle = subtitle
         self.names = names
         self.date = date
@@ -329,12 +331,15 @@ def title_layout(texts, shrink, c):
     return c, y
 
 
-CREDITS = (
+# The built-in song's credits; a show with a song of its own keeps only the
+# type's line.
+MUSIC_CREDITS = (
     "Music: an arrangement in drum & bass after Richard Wagner’s Bridal Chorus (1850)",
     "and Felix Mendelssohn’s Wedding March (1843)",
     "Sound font: FluidR3 GM by Frank Wen (MIT License)",
-    "Type: EB Garamond by Georg Duffner (SIL Open Font License)",
 )
+TYPE_CREDIT = "Type: EB Garamond by Georg Duffner (SIL Open Font License)"
+CREDITS = MUSIC_CREDITS + (TYPE_CREDIT,)
 END_PANEL_TOP = 700    # pixels from the top: the panel keeps to the lower third
 
 
@@ -364,7 +369,7 @@ def end_text(texts, shrink, text):
     y = text.text_centred(960, y + 6, texts.couple_line(), FONT_ITALIC, round(40 * shrink),
                           (150, 110, 50, 255), END_WIDTH)
     y += 10
-    for line in CREDITS:
+    for line in CREDITS if texts.credits is None else texts.credits:
         y = text.text_centred(960, y + 8, line, FONT_REGULAR, 32, (60, 40, 34, 255))
     return text, y
 

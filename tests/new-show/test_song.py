@@ -397,6 +397,7 @@ def refusals(bin_dir, song_dir):
             check(not os.path.exists(folder) and not leftovers(root),
                   "%s: something was left behind" % label)
         overrides(maker, song110, root)
+        credits(maker, song110, root)
         interrupted(maker, song110, root)
 
 
@@ -418,6 +419,28 @@ def overrides(maker, song110, root):
           and "downbeat = 0.5" in settings, "a rebuild keeps the song and its tempo: " + settings)
     check(read_tempo(os.path.join(folder, "data", "tempo.txt")) == (110.0, 0.5),
           "a rebuild keeps the given tempo")
+
+
+def credits(maker, song110, root):
+    """The end card credits the couple's song by its tags, not the built-in
+    song; a song without a title tag gets no music line."""
+    import new_show
+    from PIL import Image, ImageChops
+    tagged = os.path.join(root, "tagged.flac")
+    subprocess.run(["ffmpeg", "-v", "error", "-i", song110, "-metadata", "title=Our Song",
+                    "-metadata", "artist=Anna & Ben", tagged], check=True)
+    check(new_show.song_credit(song110) is None, "an untagged song gets no music line")
+    folder = os.path.join(root, "credited")
+    done = subprocess.run([maker, folder, "--music", tagged], capture_output=True, text=True,
+                          timeout=300)
+    check(done.returncode == 0, "credits: %s" % done.stderr)
+    if done.returncode != 0:
+        return
+    expected = new_show.images.end_card(new_show.images.CardTexts(
+        credits=("Music: Our Song by Anna & Ben", new_show.images.TYPE_CREDIT)))
+    with Image.open(os.path.join(folder, "data", "endscreen.png")) as made:
+        differ = ImageChops.difference(made.convert("RGBA"), expected.convert("RGBA")).getbbox()
+    check(differ is None, "the end card does not credit the song's title and artist alone")
 
 
 def session_processes(session):

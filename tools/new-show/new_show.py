@@ -24,6 +24,7 @@ The same inputs give the same bytes.
 
 import concurrent.futures
 import ctypes
+import json
 import math
 import multiprocessing
 import os
@@ -314,24 +315,56 @@ def photo_path(settings, role, folder):
 
 # ---- making it ----------------------------------------------------------------
 
-def check_glyphs(texts):
+def typeface_lacks(text):
+    """The first character of `text` that the cards' typeface (both of its
+    faces) cannot set, or None."""
     from fontTools.ttLib import TTFont
-    covered = {}
     for font in (images.FONT_ITALIC, images.FONT_REGULAR):
         with TTFont(font, lazy=True) as opened:
-            covered[font] = set(opened.getBestCmap())
+            covered = set(opened.getBestCmap())
+        for character in text:
+            if character != " " and ord(character) not in covered:
+                return character
+    return None
+
+
+def check_glyphs(texts):
     for name in TEXTS:
-        text = texts.get(name)
-        for character in text or "":
-            if character == " ":
-                continue
-            if any(ord(character) not in chars for chars in covered.values()):
-                raise UsageError("--%s: the cards' typeface (EB Garamond) has no %r (U+%04X)"
-                                 % (name, character, ord(character)))
+        character = typeface_lacks(texts.get(name) or "")
+        if character:
+            raise UsageError("--%s: the cards' typeface (EB Garamond) has no %r (U+%04X)"
+                             % (name, character, ord(character)))
 
 
-def card_texts(settings):
+def song_credit(path):
+    """The end card's line for a song of the couple's own, from its tags:
+    "Music: TITLE by ARTIST"; None where it has no title or one the cards
+    cannot set."""
+    probe = subprocess.run(["ffprobe", "-v", "error", "-of", "json", "-show_entries",
+                            "format_tags:stream_tags", path],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        found = json.loads(probe.stdout or "{}")
+    except ValueError:
+        return None
+    tags = {}
+    for where in [found.get("format", {})] + found.get("streams", []):
+        for key, value in (where.get("tags") or {}).items():
+            tags.setdefault(key.lower(), " ".join(str(value).split()))
+    if not tags.get("title"):
+        return None
+    line = "Music: " + tags["title"] + (" by " + tags["artist"] if tags.get("artist") else "")
+    if len(line) > MOST_CHARACTERS or any(ord(c) < 32 for c in line) or typeface_lacks(line):
+        return None
+    return line
+
+
+def card_texts(settings, music_credit=None):
+    """The cards' words; with a song of the couple's own, the end card
+    credits it (from its tags) instead of the built-in song."""
     texts = images.CardTexts()
+    if settings.get("music"):
+        texts.credits = ((music_credit,) if music_credit else ()) + (images.TYPE_CREDIT,)
     if settings.get("title"):
         texts.title = (settings["title"],)
     for name in ("subtitle", "names", "date", "thanks"):
@@ -379,8 +412,8 @@ def head_task(role, settings, work, original):
     return note, None
 
 
-def card_task(card, settings, work):
-    texts = card_texts(settings)
+def card_task(card, settings, work, music_credit):
+    texts = card_texts(settings, music_credit)
     picture = images.title_card(texts) if card == "vornay.png" else images.end_card(texts)
     images.save(picture, os.path.join(work, "data"), card, COMPRESS_LEVEL)
     return "", None
@@ -587,9 +620,12 @@ def build(work, folder, settings, old):
         if stored:
             settings[role + "-photo"] = stored
             tasks.append((head_task, (role, dict(settings), work, original)))
+    music = settings.get("music")
+    music_credit = song_credit(os.path.join(work, music)) if music else None
     if any(settings.get(name) for name in TEXTS):
-        for card in ("vornay.png", "endscreen.png"):
-            tasks.append((card_task, (card, dict(settings), work)))
+        tasks.append((card_task, ("vornay.png", dict(settings), work, music_credit)))
+    if any(settings.get(name) for name in TEXTS + ("music",)):
+        tasks.append((card_task, ("endscreen.png", dict(settings), work, music_credit)))
     if tasks:
         run_tasks(tasks)
     if old is not None and os.path.isdir(os.path.join(folder, "saved")):
