@@ -140,10 +140,11 @@ int main(int argc, char** argv) {
   getloadavg(load, 3);
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
-  printf("show frame at %dx%d, %d samples a pixel, %zu frames each over rows 0..%g, load %.1f, "
-         "%ld cores:\n",
-         e->m_width, e->m_height, samples, showMs.whole.size(), showRows, load[0],
-         sysconf(_SC_NPROCESSORS_ONLN));
+  printf(
+      "show frame at %dx%d, %d samples a pixel, %zu frames each over rows 0..%g, load %.1f, "
+      "%ld cores:\n",
+      e->m_width, e->m_height, samples, showMs.whole.size(), showRows, load[0],
+      sysconf(_SC_NPROCESSORS_ONLN));
   printf("  mainloop + glFinish + swap: mean %.2f ms, median %.2f ms, worst %.2f ms\n", show.mean,
          show.median, show.worst);
   printf("  mainloop + glFinish:        mean %.2f ms, median %.2f ms, worst %.2f ms\n", drawn.mean,
