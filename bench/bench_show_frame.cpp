@@ -6,6 +6,9 @@
 //
 // Each measured frame is mainloop(row) (or the bare clear), glFinish and a
 // buffer swap, with the swap interval 0 so that no retrace wait is counted.
+// The drawing up to the glFinish is also given on its own: that is the
+// figure to set beside a frame drawn elsewhere (bench/bench_web.py sets the
+// web page's beside it, on a screen of the page's size).
 // The FRAMES frames (default 300) cycle through 30 fixed rows spread evenly
 // over the first SHOW_ROWS rows (default 3840, the sound track's 480 beats),
 // after one warm-up pass over the same rows (shader compilation happens
@@ -38,19 +41,32 @@ constexpr int kFrames = 600;
 constexpr int kRows = 30;
 static void clearOnly(double) { Kestrum::getInstance()->clear(0.0f, 0.0f, 0.0f); }
 
-// Milliseconds of each frame, frame function + glFinish + swap.
-static std::vector<double> timeFrames(void (*frame)(double), const std::vector<double>& rows,
-                                      int count) {
+// Milliseconds of each frame: the frame function + glFinish (drawn), and
+// that with the buffer swap (whole).
+struct FrameTimes {
+  std::vector<double> drawn, whole;
+};
+
+static FrameTimes timeFrames(void (*frame)(double), const std::vector<double>& rows, int count) {
   using Clock = std::chrono::steady_clock;
-  std::vector<double> ms;
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  FrameTimes ms;
   for (int i = 0; i < count; ++i) {
     auto start = Clock::now();
     frame(rows[i % rows.size()]);
     glFinish();
+    ms.drawn.push_back(since(start));
     glutSwapBuffers();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    ms.whole.push_back(since(start));
   }
   return ms;
+}
+
+static void append(FrameTimes* all, const FrameTimes& more) {
+  all->drawn.insert(all->drawn.end(), more.drawn.begin(), more.drawn.end());
+  all->whole.insert(all->whole.end(), more.whole.begin(), more.whole.end());
 }
 
 // mainloop's layers, each ending in a glFinish; its calls in its order.
@@ -110,23 +126,29 @@ int main(int argc, char** argv) {
   timeFrames(mainloop, rows, kRows);  // warm-up
   timeFrames(clearOnly, rows, kRows);
 
-  std::vector<double> showMs, bareMs;
+  FrameTimes showMs, bareMs;
   for (int done = 0; done < frames; done += kRows) {
-    std::vector<double> s = timeFrames(mainloop, rows, kRows);
-    std::vector<double> b = timeFrames(clearOnly, rows, kRows);
-    showMs.insert(showMs.end(), s.begin(), s.end());
-    bareMs.insert(bareMs.end(), b.begin(), b.end());
+    append(&showMs, timeFrames(mainloop, rows, kRows));
+    append(&bareMs, timeFrames(clearOnly, rows, kRows));
   }
   std::vector<double> layers = timeLayers(rows, frames / 2);
-  BenchFigures show = benchSummarise(showMs);
-  BenchFigures bare = benchSummarise(bareMs);
+  BenchFigures show = benchSummarise(showMs.whole);
+  BenchFigures drawn = benchSummarise(showMs.drawn);
+  BenchFigures bare = benchSummarise(bareMs.whole);
 
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  printf("show frame at %dx%d, %zu frames each over rows 0..%g, load %.1f, %ld cores:\n",
-         e->m_width, e->m_height, showMs.size(), showRows, load[0], sysconf(_SC_NPROCESSORS_ONLN));
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  printf(
+      "show frame at %dx%d, %d samples a pixel, %zu frames each over rows 0..%g, load %.1f, "
+      "%ld cores:\n",
+      e->m_width, e->m_height, samples, showMs.whole.size(), showRows, load[0],
+      sysconf(_SC_NPROCESSORS_ONLN));
   printf("  mainloop + glFinish + swap: mean %.2f ms, median %.2f ms, worst %.2f ms\n", show.mean,
          show.median, show.worst);
+  printf("  mainloop + glFinish:        mean %.2f ms, median %.2f ms, worst %.2f ms\n", drawn.mean,
+         drawn.median, drawn.worst);
   printf("  clear + glFinish + swap:    mean %.2f ms, median %.2f ms, worst %.2f ms\n", bare.mean,
          bare.median, bare.worst);
   printf("  ratio (mean): %.2f\n", show.mean / bare.mean);

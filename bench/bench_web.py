@@ -3,31 +3,40 @@ the time of a frame at 1280x720 and at 320x180 (where the frame's cost that
 does not depend on the picture's size dominates), the page's wasm heap
 once it plays, and its download, gzipped.
 
-    python3 bench/bench_web.py [EXPORT_TOOL [CAPTURE_PROGRAM]]
+    python3 bench/bench_web.py [EXPORT_TOOL [BENCH_SHOW_FRAME]]
 
-Defaults: build/bin/web (after tools/web/build) and build/bin/capture. The
-web frame is Module._web_draw_row and a one-pixel read-back (which waits for
-the drawing) in headless chromium on SwiftShader, 30 rows over the show after
-a warm-up pass. The native frame is the capture tool's: the time of 31 stills
-less that of 1, over 30, so it includes writing each PNG (the ratio is then
-on the web page's side).
+Defaults: build/bin/web (after tools/web/build) and build/bin/bench_show_frame.
+Both sides draw the same 30 rows spread over the show, after a warm-up pass
+over them, and count a frame from the start of its drawing until the drawing
+is done, without putting it on the screen: the web frame is
+Module._web_draw_row and a one-pixel read-back (which waits for the drawing)
+in headless chromium on SwiftShader; the native frame is mainloop and
+glFinish in bench_show_frame, on a headless screen of the same size. Both
+draw with 4 samples a pixel. The two sides take turns, ROUNDS times a size,
+and each keeps its best median, so that the other work on the machine weighs
+on both alike.
 """
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(top, "tests", "web"))
 from chromium_pipe import Chromium, StaticServer  # noqa: E402
 
 EXPORT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "build", "bin", "web")
-CAPTURE = sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "build", "bin", "capture")
-ROWS = [64 + 120 * i for i in range(30)]
+BENCH_SHOW_FRAME = (sys.argv[2] if len(sys.argv) > 2
+                    else os.path.join(top, "build", "bin", "bench_show_frame"))
+HEADLESS_X = os.path.join(top, "scripts", "headless-x")
+# bench_show_frame's rows: 30 spread evenly over the first SHOW_ROWS.
+SHOW_ROWS, ROW_COUNT, NATIVE_FRAMES = 3840, 30, 60
+ROWS = [SHOW_ROWS * i / ROW_COUNT for i in range(ROW_COUNT)]
 SIZES = [(1280, 720), (320, 180)]
+ROUNDS = 2
 
 WEB_FRAMES = """new Promise(function (done) {
   var gl = Module.ctx, pixel = new Uint8Array(4), rows = %s, times = [];
@@ -58,16 +67,15 @@ def web_figures(site, width, height):
         return times[len(times) // 2], heap
 
 
-def native_frame(width, height, scratch):
-    def run(rows):
-        start = time.monotonic()
-        subprocess.run([CAPTURE, "--size", "%dx%d" % (width, height), "--still",
-                        ",".join(map(str, rows)), os.path.join(scratch, "native")],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return time.monotonic() - start
-    one = min(run(ROWS[:1]) for _ in range(2))
-    many = run([ROWS[0]] + ROWS)
-    return (many - one) / len(ROWS) * 1000.0
+def native_frame(width, height):
+    env = dict(os.environ, BENCH_ON_OWN_SCREEN="1")
+    out = subprocess.run([HEADLESS_X, "run", "%dx%d" % (width, height), "--", BENCH_SHOW_FRAME,
+                          str(SHOW_ROWS), str(NATIVE_FRAMES)], env=env, check=True,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    drawn = re.search(r"mainloop \+ glFinish: .*median ([0-9.]+) ms", out)
+    if not drawn:
+        sys.exit("bench_web: no frame time from bench_show_frame:\n" + out)
+    return float(drawn.group(1))
 
 
 def gzipped_size(site):
@@ -86,10 +94,16 @@ def main():
         subprocess.run([EXPORT, site], check=True, stderr=subprocess.DEVNULL)
         print("download, gzipped: %.2f MB (limit 8 MB)" % (gzipped_size(site) / 1e6))
         for width, height in SIZES:
-            web, heap = web_figures(site, width, height)
-            native = native_frame(width, height, scratch)
+            webs, natives = [], []
+            for _ in range(ROUNDS):
+                web, heap = web_figures(site, width, height)
+                webs.append(web)
+                natives.append(native_frame(width, height))
+            web, native = min(webs), min(natives)
             print("%dx%d: web frame %.1f ms, native frame %.1f ms, ratio %.2f; wasm heap %.0f MiB"
-                  % (width, height, web, native, web / native, heap / 2**20))
+                  " (medians of each round: web %s, native %s)"
+                  % (width, height, web, native, web / native, heap / 2**20,
+                     " ".join("%.1f" % w for w in webs), " ".join("%.1f" % n for n in natives)))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

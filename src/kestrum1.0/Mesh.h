@@ -56,6 +56,9 @@ class Mesh : public MeshGeometry {
   ~Mesh();
 
   void generateVBOs();
+  // Draws nothing when the mesh's bounding box lies wholly outside the view
+  // of the current matrices: none of its triangles could show, and a
+  // software renderer would still spend its time on each of them.
   void render();
 
   // One buffer of interleaved vertices (position, normal, then texture
@@ -65,7 +68,8 @@ class Mesh : public MeshGeometry {
   // buffer and draw 16-bit indices only.
   unsigned m_vertexBuffer;
   unsigned m_triangleBuffer;
-  unsigned m_indexType;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT
+  unsigned m_indexType;                // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT
+  glm::vec3 m_boundsMin, m_boundsMax;  // of the positions
 };
 
 }  // namespace KestrumSpace

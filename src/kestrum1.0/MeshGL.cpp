@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "kestrum1.0/KestrumBase.h"
@@ -40,6 +41,28 @@ std::vector<float> interleave(const MeshGeometry& mesh) {
 // it (made from the number: arithmetic on a null pointer is undefined).
 const void* bufferOffset(uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
+// True when every corner of the box from `low` to `high` is beyond one and
+// the same clip plane of the current projection and modelview: the planes
+// are half-spaces of clip coordinates, so then everything in the box is too.
+bool boxOutsideView(glm::vec3 low, glm::vec3 high) {
+  glm::mat4 projection, modelview;
+  glGetFloatv(GL_PROJECTION_MATRIX, &projection[0][0]);
+  glGetFloatv(GL_MODELVIEW_MATRIX, &modelview[0][0]);
+  const glm::mat4 toClip = projection * modelview;
+  int inside[6] = {0, 0, 0, 0, 0, 0};  // corners within each plane
+  for (int corner = 0; corner < 8; ++corner) {
+    glm::vec4 p = toClip * glm::vec4(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
+                                     corner & 4 ? high.z : low.z, 1.0f);
+    for (int axis = 0; axis < 3; ++axis) {
+      inside[2 * axis] += p[axis] >= -p.w;
+      inside[2 * axis + 1] += p[axis] <= p.w;
+    }
+  }
+  for (int count : inside)
+    if (count == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 Mesh::Mesh(const glm::vec3* positions, const glm::vec2* texCoords, const glm::vec3* normals,
@@ -49,7 +72,14 @@ Mesh::Mesh(const glm::vec3* positions, const glm::vec2* texCoords, const glm::ve
                    firstCopyTriangles, links, linkCount),
       m_vertexBuffer(0),
       m_triangleBuffer(0),
-      m_indexType(GL_UNSIGNED_INT) {
+      m_indexType(GL_UNSIGNED_INT),
+      m_boundsMin(0.0f),
+      m_boundsMax(0.0f) {
+  for (int v = 0; v < vertexCount; ++v) {
+    const glm::vec3 p(m_positions[3 * v], m_positions[3 * v + 1], m_positions[3 * v + 2]);
+    m_boundsMin = v == 0 ? p : glm::min(m_boundsMin, p);
+    m_boundsMax = v == 0 ? p : glm::max(m_boundsMax, p);
+  }
   kestrumLog("\tNew mesh: %i vertices, %i faces, %i vertex links", vertexCount, triangleCount,
              linkCount);
   if (m_computedNormals) kestrumLog(", calculated normals");
@@ -79,6 +109,7 @@ void Mesh::generateVBOs() {
 }
 
 void Mesh::render() {
+  if (m_triangleCount == 0 || boxOutsideView(m_boundsMin, m_boundsMax)) return;
   const bool textured = m_texCoords != nullptr;
   const GLsizei stride = GLsizei(sizeof(float)) * vertexFloats(textured);
   glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);

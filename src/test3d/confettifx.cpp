@@ -9,9 +9,12 @@
 // speed, size, flutter and colour come from its index alone, so a row always
 // gives the same picture.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cmath>
 #include <cstdint>
+#include <glm/vec2.hpp>
+#include <vector>
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
@@ -43,7 +46,8 @@ float unitHash(uint32_t index, uint32_t salt) {
 
 int colourOf(int i) { return int(unitHash(i, 5) * 3.0f) % 3; }
 
-void drawPiece(int i, float fall) {
+// The piece's four corners, counter-clockwise, into `out`.
+glm::vec2* pieceCorners(glm::vec2* out, int i, float fall) {
   float x0 = unitHash(i, 1) * 2.0f - 1.0f;
   float start = unitHash(i, 2);
   float speed = 0.6f + 0.8f * unitHash(i, 3);
@@ -61,9 +65,36 @@ void drawPiece(int i, float fall) {
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (const auto& k : corners) {
     float px = k[0] * halfW * VIEW_ASPECT, py = k[1] * halfH;  // turned in square units
-    glVertex2f(x + (px * c - py * s) / VIEW_ASPECT, y + px * s + py * c);
+    *out++ = glm::vec2(x + (px * c - py * s) / VIEW_ASPECT, y + px * s + py * c);
   }
+  return out;
 }
+
+// The GL buffers of the pieces: the two triangles of each quad of four
+// corners, made on the first draw and kept, and the corners, refilled each
+// frame.
+struct PieceBuffers {
+  GLuint corners = 0, triangles = 0;
+};
+
+PieceBuffers pieceBuffers() {
+  static PieceBuffers buffers;
+  if (!buffers.triangles) {
+    glGenBuffers(1, &buffers.corners);
+    glGenBuffers(1, &buffers.triangles);
+    std::vector<uint16_t> indices;
+    for (int q = 0; q < CONFETTI_PIECES; ++q)
+      for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(uint16_t(4 * q + k));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.triangles);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(uint16_t) * indices.size(), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  return buffers;
+}
+
+// A bound buffer's offset in the pointer argument GL takes for it.
+const void* bufferOffset(uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
 }  // namespace
 
@@ -82,13 +113,33 @@ void confettifx(double row) {
   e->setBlendMode(BLEND_OFF);
   e->setCullMode(CULL_OFF);
   glDisable(GL_TEXTURE_2D);
-  // One batch a colour: a colour given between glBegin and glEnd is more
-  // than the browser's GL emulation draws right.
+
+  // The shown pieces' corners grouped by colour, in the order of their
+  // indices, so that they overlap as they always have; one draw a colour
+  // (a colour per vertex is more than the browser's GL emulation draws
+  // right), from buffers rather than vertex by vertex.
+  glm::vec2 corners[4 * CONFETTI_PIECES];
+  int first[3], count[3];
+  glm::vec2* out = corners;
   for (int k = 0; k < 3; ++k) {
-    glColor4f(COLOURS[k][0], COLOURS[k][1], COLOURS[k][2], 1.0f);
-    glBegin(GL_QUADS);
+    first[k] = int(out - corners) / 4;
     for (int i = 0; i < shown; ++i)
-      if (colourOf(i) == k) drawPiece(i, fall);
-    glEnd();
+      if (colourOf(i) == k) out = pieceCorners(out, i, fall);
+    count[k] = int(out - corners) / 4 - first[k];
   }
+  PieceBuffers buffers = pieceBuffers();
+  glBindBuffer(GL_ARRAY_BUFFER, buffers.corners);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(glm::vec2) * (out - corners), corners, GL_STREAM_DRAW);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof(glm::vec2), nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.triangles);
+  for (int k = 0; k < 3; ++k) {
+    if (count[k] == 0) continue;
+    glColor4f(COLOURS[k][0], COLOURS[k][1], COLOURS[k][2], 1.0f);
+    glDrawElements(GL_TRIANGLES, 6 * count[k], GL_UNSIGNED_SHORT,
+                   bufferOffset(6 * sizeof(uint16_t) * first[k]));
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_VERTEX_ARRAY);
 }

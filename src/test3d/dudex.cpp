@@ -9,11 +9,15 @@
 // alpha test on and leaves it on, so every later draw of the run drops
 // fragments with alpha 0.1 or less.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
@@ -62,9 +66,18 @@ static DudeAngles readAngles(BassSync* music, int who, double row) {
 static void vertex(glm::vec3 p) { glVertex3f(p.x, p.y, p.z); }
 
 // Round ends and joints: a coarse sphere is enough, the figures are drawn
-// in one flat colour, so only its outline shows. Bands are triangle strips
-// (quad strips are not in WebGL's GL emulation).
+// in one flat colour, so only its outline shows.
 constexpr int BALL_SLICES = 12, BALL_STACKS = 6, TUBE_SIDES = 12;
+
+// A capsule's vertices: its open tube (a ring at each end), then a grid of
+// (stacks + 1) x (slices + 1) points on each of its two balls.
+constexpr int TUBE_VERTICES = 2 * (TUBE_SIDES + 1);
+constexpr int BALL_VERTICES = (BALL_STACKS + 1) * (BALL_SLICES + 1);
+constexpr int PART_VERTICES = TUBE_VERTICES + 2 * BALL_VERTICES;
+constexpr int PART_INDICES = 3 * (2 * TUBE_SIDES + 2 * 2 * BALL_STACKS * BALL_SLICES);
+constexpr int BODY_VERTICES = DUDE_PART_COUNT * PART_VERTICES;
+constexpr int BODY_INDICES = DUDE_PART_COUNT * PART_INDICES;
+static_assert(BODY_VERTICES <= 65536, "16-bit indices (all WebGL 1 draws)");
 
 static glm::vec3 onSphere(int slice, int stack) {
   float around = 6.2831853f * float(slice) / BALL_SLICES;
@@ -72,45 +85,103 @@ static glm::vec3 onSphere(int slice, int stack) {
   return glm::vec3(std::cos(up) * std::cos(around), std::sin(up), std::cos(up) * std::sin(around));
 }
 
-static void drawBall(glm::vec3 centre, float radius) {
-  for (int stack = 0; stack < BALL_STACKS; ++stack) {
-    glBegin(GL_TRIANGLE_STRIP);
-    for (int slice = 0; slice <= BALL_SLICES; ++slice) {
-      vertex(centre + radius * onSphere(slice, stack + 1));
-      vertex(centre + radius * onSphere(slice, stack));
-    }
-    glEnd();
+// The two triangles of each step along a band of two rows of points, as a
+// triangle strip over them would give: a[0], b[0], a[1], b[1], ...
+static uint16_t* bandTriangles(uint16_t* out, int a, int b, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    const int quad[6] = {a + i, b + i, a + i + 1, b + i, a + i + 1, b + i + 1};
+    out = std::copy(quad, quad + 6, out);
   }
+  return out;
 }
 
-// The open tube between the capsule's two balls.
-static void drawTube(glm::vec3 from, glm::vec3 to, float radius) {
+// The body's triangles, the same every frame: each part's tube between its
+// two rings, then each ball's bands from the bottom up.
+static std::vector<uint16_t> bodyTriangles() {
+  std::vector<uint16_t> indices(BODY_INDICES);
+  uint16_t* out = indices.data();
+  for (int part = 0; part < DUDE_PART_COUNT; ++part) {
+    const int first = part * PART_VERTICES;
+    out = bandTriangles(out, first, first + TUBE_SIDES + 1, TUBE_SIDES);
+    for (int ball = 0; ball < 2; ++ball) {
+      const int grid = first + TUBE_VERTICES + ball * BALL_VERTICES;
+      for (int stack = 0; stack < BALL_STACKS; ++stack)
+        out = bandTriangles(out, grid + (stack + 1) * (BALL_SLICES + 1),
+                            grid + stack * (BALL_SLICES + 1), BALL_SLICES);
+    }
+  }
+  return indices;
+}
+
+static glm::vec3* ballPoints(glm::vec3* out, glm::vec3 centre, float radius) {
+  for (int stack = 0; stack <= BALL_STACKS; ++stack)
+    for (int slice = 0; slice <= BALL_SLICES; ++slice)
+      *out++ = centre + radius * onSphere(slice, stack);
+  return out;
+}
+
+// The tube's ring at `from`, then its ring at `to`; a part too short to
+// have a direction gets both rings collapsed onto `from` (no area drawn).
+static glm::vec3* tubePoints(glm::vec3* out, glm::vec3 from, glm::vec3 to, float radius) {
   glm::vec3 axis = to - from;
-  if (glm::length(axis) < 1e-6f) return;
+  if (glm::length(axis) < 1e-6f) return std::fill_n(out, TUBE_VERTICES, from);
   axis = glm::normalize(axis);
   glm::vec3 helper = std::fabs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
   glm::vec3 u = glm::normalize(glm::cross(axis, helper));
   glm::vec3 v = glm::cross(axis, u);
-  glBegin(GL_TRIANGLE_STRIP);
   for (int side = 0; side <= TUBE_SIDES; ++side) {
     float a = 6.2831853f * float(side) / TUBE_SIDES;
-    glm::vec3 out = radius * (std::cos(a) * u + std::sin(a) * v);
-    vertex(from + out);
-    vertex(to + out);
+    glm::vec3 out3 = radius * (std::cos(a) * u + std::sin(a) * v);
+    out[side] = from + out3;
+    out[TUBE_SIDES + 1 + side] = to + out3;
   }
-  glEnd();
+  return out + TUBE_VERTICES;
+}
+
+// The body's GL buffers: the triangles, made on the first draw and kept,
+// and the points, refilled for each figure.
+struct BodyBuffers {
+  GLuint points = 0, triangles = 0;
+};
+
+static BodyBuffers bodyBuffers() {
+  static BodyBuffers buffers;
+  if (!buffers.triangles) {
+    glGenBuffers(1, &buffers.points);
+    glGenBuffers(1, &buffers.triangles);
+    std::vector<uint16_t> indices = bodyTriangles();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.triangles);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(uint16_t) * indices.size(), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  return buffers;
 }
 
 // Limbs as geometry, not GL lines: the thickness is in scene units, so it
-// shrinks with distance like everything else and needs no wide lines.
+// shrinks with distance like everything else and needs no wide lines. The
+// whole body is one draw from buffers: the browser's GL emulation spends
+// its time on each draw and on each vertex handed over one by one.
 static void drawBody(const DudeSkeleton& s) {
   DudeCapsule parts[DUDE_PART_COUNT];
   dudeCapsules(s, parts);
+  glm::vec3 points[BODY_VERTICES];
+  glm::vec3* out = points;
   for (const DudeCapsule& part : parts) {
-    drawTube(part.from, part.to, part.radius);
-    drawBall(part.from, part.radius);
-    drawBall(part.to, part.radius);
+    out = tubePoints(out, part.from, part.to, part.radius);
+    out = ballPoints(out, part.from, part.radius);
+    out = ballPoints(out, part.to, part.radius);
   }
+  BodyBuffers buffers = bodyBuffers();
+  glBindBuffer(GL_ARRAY_BUFFER, buffers.points);
+  glBufferData(GL_ARRAY_BUFFER, sizeof points, points, GL_STREAM_DRAW);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(glm::vec3), nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.triangles);
+  glDrawElements(GL_TRIANGLES, BODY_INDICES, GL_UNSIGNED_SHORT, nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 static void drawSkirt(const DudeSkeleton& s) {

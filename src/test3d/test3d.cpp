@@ -115,12 +115,22 @@ void drawScreens(double row) {
     picture->overlay(BLEND_ALPHA, 1.0f, glm::vec2(0.0f, ypos), glm::vec2(1.0f, 1.0f));
 }
 
+// The flash adds its grey over the whole viewport. Adding black changes no
+// pixel, so the viewport-filling pass (costly on a software renderer) is
+// left out then; the state it would leave is set all the same.
 void drawStrobe(double row) {
   Kestrum* e = Kestrum::getInstance();
   float strobe = e->m_pBassSync->getValue("strobo", row);
   glColor3f(strobe, strobe, strobe);
   glDisable(GL_TEXTURE_2D);
-  e->quad2D(BLEND_ADD);
+  if (strobe > 0.0f) {
+    e->quad2D(BLEND_ADD);
+    return;
+  }
+  resetMatrices(GL_PROJECTION);
+  e->setDepthMode(DEPTH_OFF);
+  e->setBlendMode(BLEND_ADD);
+  e->setCullMode(CULL_OFF);
 }
 
 // Black over the viewport outside the square of half-size `half` about

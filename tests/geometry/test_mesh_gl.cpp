@@ -156,6 +156,53 @@ TEST_F(MeshGlTest, EmptyMeshDrawsNothing) {
   EXPECT_TRUE(regionIs(0, 0, kWidth, kHeight, rgba(0, 0, 0, 0)));
 }
 
+// A mesh is left out only when its box is wholly beyond one clip plane.
+// Each case places the viewport-sized square with the modelview matrix
+// (x and y moves, a scale) under a perspective that puts z = -2 at the
+// viewport's edges, and counts the primitives GL was given.
+struct ViewCase {
+  const char* name;
+  glm::vec3 move;
+  float scale;
+  int primitives;
+};
+
+class MeshViewTest : public MeshGlTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(MeshViewTest, DrawnUnlessWhollyOutsideTheView) {
+  const ViewCase& c = GetParam();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 10.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(c.move.x, c.move.y, c.move.z);
+  glScalef(c.scale, c.scale, 1.0f);
+  Mesh mesh(kSquare, nullptr, nullptr, kFrontFaces, 4, 2, nullptr, nullptr, 0);
+  GLuint query;
+  glGenQueries(1, &query);
+  glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+  mesh.render();
+  glEndQuery(GL_PRIMITIVES_GENERATED);
+  GLuint primitives = 99;
+  glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
+  glDeleteQueries(1, &query);
+  EXPECT_EQ(int(primitives), c.primitives);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, MeshViewTest,
+                         ::testing::Values(ViewCase{"in_view", {0, 0, -2}, 1, 2},
+                                           ViewCase{"one_corner_in_view", {1.9f, 1.9f, -2}, 1, 2},
+                                           // every corner outside, each beyond another plane
+                                           ViewCase{"larger_than_the_view", {0, 0, -2}, 10, 2},
+                                           ViewCase{"right_of_the_view", {2.5f, 0, -2}, 1, 0},
+                                           ViewCase{"above_the_view", {0, 2.5f, -2}, 1, 0},
+                                           ViewCase{"behind_the_eye", {0, 0, 1}, 1, 0},
+                                           ViewCase{"beyond_the_far_plane", {0, 0, -11}, 1, 0}),
+                         [](const ::testing::TestParamInfo<ViewCase>& info) {
+                           return info.param.name;
+                         });
+
 TEST_F(MeshGlTest, DestructionDeletesTheBuffers) {
   auto* mesh = new Mesh(kSquare, nullptr, nullptr, kFrontFaces, 4, 2, nullptr, nullptr, 0);
   unsigned buffers[] = {mesh->m_vertexBuffer, mesh->m_triangleBuffer};
