@@ -63,12 +63,12 @@ def main():
         song = make_songs.make("song120-whole", root)
         copy, copy_cpu = best_of(runs, [], root)
         makes = [("two photographs, names and date:", 10.0, best_of(runs, PHOTOS, root)),
-                 ("a song of 4:00 (--music):       ", 60.0,
+                 ("a song of 4:00 (--music):", 60.0,
                   best_of(runs, ["--music", song], root))]
     print("new-show, a copy of the built-in show (baseline): %6.2f s  (%.2f s processor)"
           % (copy, copy_cpu))
     for label, goal, (seconds, cpu) in makes:
-        print("new-show, %s                %6.2f s  (%.2f s processor), %5.2fx the copy, "
+        print("new-show, %-39s %6.2f s  (%.2f s processor), %5.2fx the copy, "
               "within its %.0f s goal: %s"
               % (label, seconds, cpu, seconds / copy, goal, "yes" if seconds <= goal else "NO"))
     print("best of %d runs, %d cores, load %.1f" % (runs, os.cpu_count(), os.getloadavg()[0]))
