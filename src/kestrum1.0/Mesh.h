@@ -16,9 +16,14 @@
 // context by tools, tests and fuzzers; Mesh adds the buffers and drawing.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 
 namespace KestrumSpace {
+
+// A byte offset into the bound GL buffer, in the pointer argument GL takes
+// for it (made from the number: arithmetic on a null pointer is undefined).
+inline const void* bufferOffset(uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
 class MeshGeometry {
  public:

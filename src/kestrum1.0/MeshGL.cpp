@@ -37,10 +37,6 @@ std::vector<float> interleave(const MeshGeometry& mesh) {
   return vertices;
 }
 
-// A byte offset into the bound buffer, in the pointer argument GL takes for
-// it (made from the number: arithmetic on a null pointer is undefined).
-const void* bufferOffset(uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
-
 // True when every corner of the box from `low` to `high` is beyond one and
 // the same clip plane of the current projection and modelview: the planes
 // are half-spaces of clip coordinates, so then everything in the box is too.

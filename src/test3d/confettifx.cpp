@@ -18,6 +18,7 @@
 
 #include "kestrum1.0/BassSync.h"
 #include "kestrum1.0/Kestrum.h"
+#include "kestrum1.0/Mesh.h"
 #include "test3d/test3d.h"
 
 using namespace KestrumSpace;
@@ -92,9 +93,6 @@ PieceBuffers pieceBuffers() {
   }
   return buffers;
 }
-
-// A bound buffer's offset in the pointer argument GL takes for it.
-const void* bufferOffset(uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
 }  // namespace
 
